@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parameter/parameter_set.h"
+
+namespace zelk20 {
+
+// The configuration file: four lines, each ended by CR LF when we write it:
+//   KORVA_ZELK20
+//   CC,CC,CC,C8,C8,C8;     the six thresholds
+//   03,03,18,02;           the four mask bytes
+//   AE0DFDD12F249
+inline constexpr std::string_view config_header = "KORVA_ZELK20";
+inline constexpr std::string_view config_trailer = "AE0DFDD12F249";
+inline constexpr std::size_t config_file_size = 63;
+
+// The file's text for a parameter set: upper-case hexadecimal, CR LF after every line.
+std::string write_config_file(const ParameterSet& set);
+
+// One field of the file that passed its check, in file order: the parameter
+// byte it gives (0 to 9) and its value.
+struct ConfigField {
+    std::size_t byte;
+    std::uint8_t value;
+};
+
+// File check codes: 0 correct; 1 a threshold separator wrong; 2 threshold line
+// not 18 long; 3 a separator after mask field 1 or 2 wrong; 4 after field 3
+// or 4; 5 mask line not 12 long; 6 header or trailer text wrong; 7 header not
+// 12 or trailer not 13 long (also an unreadable or empty file).
+struct ConfigFileRead {
+    std::vector<ConfigField> fields;  // to be applied in order, even when the code is not 0
+    int code = 0;
+    // Set when a field's two characters are not hexadecimal: reading stopped
+    // there, after the fields above. The text of the general error box.
+    std::optional<std::string> conversion_error;
+};
+
+// Reads a configuration file from its bytes. A line ends at LF; a CR is never
+// part of a line; 0x1A ends the file; lines after the fourth are ignored.
+ConfigFileRead read_config_file(std::span<const char> bytes);
+
+// The most a file is read for its four lines: far more than any valid file,
+// so that a huge or binary file can neither exhaust memory nor stall the window.
+inline constexpr std::size_t config_file_read_limit = 64 * 1024;
+
+// The first `limit` bytes of a file; empty when it cannot be read.
+std::string read_file_start(const std::filesystem::path& path, std::size_t limit = config_file_read_limit);
+
+// Writes `contents` to a new file beside `path` and renames it over `path`,
+// so that an existing file is never left half-written. False when the file
+// could not be written; `path` is then as it was.
+bool save_file_safely(const std::filesystem::path& path, std::string_view contents);
+
+}  // namespace zelk20
