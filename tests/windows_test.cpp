@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QtTest>
 
@@ -26,6 +28,7 @@
 #include "ui/info_window.h"
 #include "ui/main_window.h"
 #include "ui/parameter_window.h"
+#include "ui/picture.h"
 #include "ui/program.h"
 #include "tests/window_fixture.h"
 
@@ -86,6 +89,7 @@ private slots:
     void text_sets_data();
     void text_sets();
     void info_window();
+    void pictures_look_as_drawn();
     void closing_the_main_window_ends_the_program();
 
 private:
@@ -515,6 +519,46 @@ void WindowsTest::text_sets() {
     QCOMPARE(text_of(object), german);
     QCOMPARE(program->para()->sprache_deutsch, std::uint8_t{1});
     QCOMPARE(program->para()->sprache_englisch, std::uint8_t{0});
+}
+
+// The pictures are rendered to PNG when the program is built, at the sizes the
+// windows show them: each must look as its drawing does in its place (a size
+// out of step with the window would show a blurred or shifted picture).
+void WindowsTest::pictures_look_as_drawn() {
+    start();
+    const auto over_white = [](const QImage& image) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        return flat;
+    };
+    QList<zelk20::ui::Picture*> pictures = program->main()->findChildren<zelk20::ui::Picture*>();
+    pictures += program->info()->findChildren<zelk20::ui::Picture*>();
+    QCOMPARE(pictures.size(), 1 + 2 + 7 * 3 + 2);  // module, flags, seven lamps of three faces, banner and logo
+    for (zelk20::ui::Picture* picture : pictures) {
+        QSvgRenderer drawing(QString(ZELK20_RESOURCES_DIR "/%1.svg").arg(picture->name()));
+        QVERIFY2(drawing.isValid(), qPrintable(picture->name()));
+        drawing.setAspectRatioMode(Qt::KeepAspectRatio);
+        QImage expected(picture->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        drawing.render(&painter);
+        painter.end();
+        const QImage shown = over_white(picture->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        expected = over_white(expected);
+        QCOMPARE(shown.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor a = shown.pixelColor(x, y), b = expected.pixelColor(x, y);
+                const int most = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                           std::abs(a.blue() - b.blue())});
+                if (most > 24) ++differing;  // edge smoothing may differ by a shade
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QString("%1 (%2): %3 pixels differ")
+                                                .arg(picture->name(), picture->objectName()).arg(differing)));
+    }
 }
 
 void WindowsTest::info_window() {

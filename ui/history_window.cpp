@@ -25,6 +25,7 @@
 
 #include "ui/controls.h"
 #include "ui/fonts.h"
+#include "ui/picture.h"
 
 using namespace zelk20;
 
@@ -195,7 +196,7 @@ using namespace zelk20::ui;
 TVerlauf::TVerlauf() {
     setObjectName("Verlauf");
     setWindowTitle(text(history_texts::title, language_));
-    setWindowIcon(QIcon(":/app_icon.svg"));
+    setWindowIcon(program_icon());
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(tahoma(12));

@@ -42,12 +42,12 @@ TInfo::TInfo() {
     setFont(tahoma(11));
     setFixedSize(731, 226);
 
-    auto* banner = new Picture(":/info_banner.svg", this);
+    auto* banner = new Picture("info_banner", this);
     banner->setObjectName("Image1");
     banner->setGeometry(0, 0, 505, 233);  // the window cuts its lowest rows
 
     const int column_x = 505 + 15;
-    auto* logo = new Picture(":/maker_logo.svg", this);
+    auto* logo = new Picture("maker_logo", this);
     logo->setObjectName("Image2");
     logo->setGeometry(column_x, 8, 193, 33);
 

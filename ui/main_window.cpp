@@ -93,7 +93,7 @@ QString port_tip(const PortTarget& target, Language language) {
 TForm1::TForm1() {
     setObjectName("Form1");
     setWindowTitle("ZELK20");
-    setWindowIcon(QIcon(":/app_icon.svg"));
+    setWindowIcon(program_icon());
     // The fixed-size hint gives the single border on Windows rather than a sizing
     // border that refuses to size; other systems take the fixed size alone.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -137,7 +137,7 @@ void TForm1::build_controls() {
                                                                  static_cast<int>(value_label_names[k].size())));
     }
 
-    auto* module = new Picture(":/module.svg", area);
+    auto* module = new Picture("module", area);
     module->setObjectName("Image1");
     module->setGeometry(328, 16, 161, 537);
 
@@ -204,10 +204,10 @@ void TForm1::build_port_row(QWidget* area) {
     a_->setAttribute(Qt::WA_TransparentForMouseEvents);
     a_->hide();
 
-    auto* german = new Picture(":/flag_de.svg", area);
+    auto* german = new Picture("flag_de", area);
     german->setObjectName("deutsch");
     german->setGeometry(672, 580, 33, 33);
-    auto* english = new Picture(":/flag_gb.svg", area);
+    auto* english = new Picture("flag_gb", area);
     english->setObjectName("englisch");
     english->setGeometry(712, 580, 33, 33);
     connect(german, &Picture::clicked, this, &TForm1::deutschClick);
@@ -244,11 +244,11 @@ void TForm1::make_lamp(QWidget* area, const LampSpec& lamp, QPoint at) {
     const QString name = QString("mb1_%1").arg(lamp.number);
     const bool red = lamp.red;
     const QRect place(at, QSize(lamp_side, lamp_side));
-    auto* white = new Picture(":/lamp_white.svg", area);
+    auto* white = new Picture("lamp_white", area);
     white->setObjectName(name + "_w");
-    auto* lit = new Picture(red ? ":/lamp_red.svg" : ":/lamp_yellow.svg", area);
+    auto* lit = new Picture(red ? "lamp_red" : "lamp_yellow", area);
     lit->setObjectName(name + (red ? "_r" : "_g"));
-    auto* frame = new Picture(":/lamp_frame.svg", area);  // drawn over both faces, never changed
+    auto* frame = new Picture("lamp_frame", area);  // drawn over both faces, never changed
     frame->setObjectName(name);
     for (QWidget* picture : {static_cast<QWidget*>(white), static_cast<QWidget*>(lit), static_cast<QWidget*>(frame)}) {
         picture->setGeometry(place);

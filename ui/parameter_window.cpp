@@ -24,6 +24,7 @@
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
+#include "ui/picture.h"
 
 using namespace zelk20;
 using namespace zelk20::ui;
@@ -109,7 +110,7 @@ QCheckBox* make_box(QWidget* parent, const char* name, QPoint at) {
 Tpara::Tpara(TForm1* main_window) : main_window_(main_window) {
     setObjectName("para");
     setWindowTitle("Parameter");
-    setWindowIcon(QIcon(":/app_icon.svg"));
+    setWindowIcon(program_icon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, false);
