@@ -13,20 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-command -v wine >/dev/null || { echo "wine-check: wine is not installed (apt-get install wine wine64)" >&2; exit 2; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk20-wine.XXXXXX")
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-# Without Mono, Gecko and the menu builder a new prefix takes seconds, and
-# nothing of it lands outside the temporary folder.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-modules=()
-finish() {
-  for pid in "${modules[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+check_name=wine-check
+source scripts/wine-common.sh
 
 # What it needs: zelk20ctl.exe from the cross build, the native simulated module.
 if ! scripts/cross-windows.sh >"$work/build.log" 2>&1; then
@@ -41,47 +29,14 @@ if ! cmake --build build --target zelk20-sim -j"$(nproc)" >"$work/build.log" 2>&
   exit 2
 fi
 exe=build-windows/cli/zelk20ctl.exe
-sim=build/sim/zelk20-sim
 
-# One simulated module per mapped port; each prints its pseudo-terminal's path.
-declare -A device
-start_module() {  # COM name, then the module's switches
-  local name=$1
-  shift
-  "$sim" "$@" >"$work/$name.path" 2>&1 &
-  modules+=("$!")
-  local deadline=$((SECONDS + 10))
-  until [ -s "$work/$name.path" ]; do
-    ((SECONDS < deadline)) || { echo "wine-check: the module for $name did not start" >&2; exit 2; }
-    sleep 0.05
-  done
-  device[$name]=$(head -n 1 "$work/$name.path")
-}
 start_module COM1
 start_module COM3 --silent
 start_module COM10 --alarm 01
 start_module COM11 --alarm 02
 
-# Wine's mount manager rewrites symbolic links in dosdevices when it starts,
-# so the ports go into its registry table and the server is restarted to read it.
-for name in COM1 COM3 COM10 COM11; do
-  wine reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "${device[$name]}" /f >"$work/wine.log" 2>&1 || {
-    cat "$work/wine.log"
-    echo "wine-check: wine could not make its prefix or map $name" >&2
-    exit 2
-  }
-done
-wineserver -w
-# One server for all the runs below: left to itself it ends three seconds
-# after its last client, and a run that starts just then loses its connection.
-wineserver -p >/dev/null 2>&1
+map_ports COM1 COM3 COM10 COM11
 
-# Wine's drive Z: is the Linux root.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-passed=0
-failed=0
-out="$work/out"
 # Runs zelk20ctl.exe with the given arguments (bounded, so a hang is a failure);
 # its exit code is in $code, its output in $out.
 # zelk20ctl prints something on every path; a run with no output at all is
@@ -95,23 +50,6 @@ ctl() {
     echo "       (wine started nothing for: $*; run again)"
   done
 }
-# check NAME EXPECTED_CODE [TEXT...]: the last run ended with that code and
-# printed every TEXT.
-check() {
-  local name=$1 expected=$2
-  shift 2
-  local missing=()
-  for text in "$@"; do grep -qF -- "$text" "$out" || missing+=("$text"); done
-  if [ "$code" -eq "$expected" ] && ((${#missing[@]} == 0)); then
-    passed=$((passed + 1))
-    echo "ok     $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED $name: exit $code (expected $expected)${missing[*]:+, missing: ${missing[*]}}"
-    sed 's/^/         /' "$out"
-  fi
-}
-
 ctl monitor --port COM1 --frames 3
 check "monitor COM1 --frames 3" 0 "3 frames shown, 0 refused" "| no alarm"
 ctl monitor --port COM1 --seconds 1.5

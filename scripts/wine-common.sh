@@ -1,0 +1,76 @@
+# Sourced by the checks under Wine (wine-check.sh, windows-gui-check.sh):
+# a fresh Wine prefix in a temporary folder, simulated modules on the
+# build machine mapped into Windows' port table, and the pass/fail tally.
+# The caller sets `check_name` and has built build/sim/zelk20-sim.
+
+command -v wine >/dev/null || { echo "$check_name: wine is not installed (apt-get install wine wine64)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelk20-wine.XXXXXX")
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+# Without Mono, Gecko and the menu builder a new prefix takes seconds, and
+# nothing of it lands outside the temporary folder.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+modules=()
+extra_cleanup=()
+finish() {
+  for pid in "${modules[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  for step in "${extra_cleanup[@]}"; do eval "$step" || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+sim=build/sim/zelk20-sim
+# One simulated module per mapped port; each prints its pseudo-terminal's path.
+declare -A device
+start_module() {  # COM name, then the module's switches
+  local name=$1
+  shift
+  "$sim" "$@" >"$work/$name.path" 2>&1 &
+  modules+=("$!")
+  local deadline=$((SECONDS + 10))
+  until [ -s "$work/$name.path" ]; do
+    ((SECONDS < deadline)) || { echo "$check_name: the module for $name did not start" >&2; exit 2; }
+    sleep 0.05
+  done
+  device[$name]=$(head -n 1 "$work/$name.path")
+}
+
+# Wine's mount manager rewrites symbolic links in dosdevices when it starts,
+# so the ports go into its registry table and the server is restarted to read
+# it. Then one server for all the runs: left to itself it ends three seconds
+# after its last client, and a run that starts just then loses its connection.
+map_ports() {  # COM names started with start_module
+  for name in "$@"; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "${device[$name]}" /f >"$work/wine.log" 2>&1 || {
+      cat "$work/wine.log"
+      echo "$check_name: wine could not make its prefix or map $name" >&2
+      exit 2
+    }
+  done
+  wineserver -w
+  wineserver -p >/dev/null 2>&1
+}
+
+# Wine's drive Z: is the Linux root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+passed=0
+failed=0
+out="$work/out"
+# check NAME EXPECTED_CODE [TEXT...]: the last run (exit code in $code, output
+# in $out) ended with that code and printed every TEXT.
+check() {
+  local name=$1 expected=$2
+  shift 2
+  local missing=()
+  for text in "$@"; do grep -qF -- "$text" "$out" || missing+=("$text"); done
+  if [ "$code" -eq "$expected" ] && ((${#missing[@]} == 0)); then
+    passed=$((passed + 1))
+    echo "ok     $name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED $name: exit $code (expected $expected)${missing[*]:+, missing: ${missing[*]}}"
+    sed 's/^/         /' "$out"
+  fi
+}
