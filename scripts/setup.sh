@@ -14,9 +14,11 @@ packages=(
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils
 )
-# CI always runs the Windows zelk20ctl.exe under Wine (scripts/wine-check.sh);
-# elsewhere the test command runs it where wine happens to be installed.
-[ "${CI:-}" != true ] || packages+=(wine wine64)
+# CI always runs the Windows programs under Wine (scripts/wine-check.sh and
+# scripts/windows-gui-check.sh), and builds the Windows Qt they need;
+# elsewhere the test command runs them where wine (and that Qt) is installed.
+windows=(wine wine64 nsis ninja-build xdotool imagemagick)
+[ "${CI:-}" != true ] || packages+=("${windows[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,3 +44,8 @@ if ! cmake --build build -j"$(nproc)" >build/build.log 2>&1; then
   exit 1
 fi
 echo "setup: built in build/"
+
+# The Windows Qt takes about 25 minutes to build; CI builds it when its cache is missing.
+if [ "${CI:-}" = true ]; then
+  scripts/windows-qt.sh
+fi

@@ -26,7 +26,8 @@ qt_features=(
   -DFEATURE_concurrent=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF
   # The Windows font engine serves; without FreeType there is no offscreen platform.
   -DFEATURE_freetype=OFF
-  -DFEATURE_direct2d=OFF
+  # Without direct2d Qt builds no DirectWrite font engine; the GDI one serves.
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
   # Debian's source strips the tablet headers the windows platform plugin wants.
   -DFEATURE_tabletevent=OFF
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF

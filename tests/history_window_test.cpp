@@ -23,6 +23,7 @@
 #include "link/status_log.h"
 #include "sim/simulated_module.h"
 #include "tests/test_frames.h"
+#include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
 #include "ui/history_window.h"
 

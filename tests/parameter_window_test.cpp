@@ -25,6 +25,7 @@
 #include "parameter/window_fields.h"
 #include "sim/simulated_module.h"
 #include "tests/test_frames.h"
+#include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
 
 using namespace zelk20;

@@ -22,7 +22,6 @@
 #include "ui/main_window.h"
 #include "ui/parameter_window.h"
 #include "ui/program.h"
-#include "tests/port_mapping.h"
 #include "tests/test_frames.h"
 
 namespace zelk20::test {
@@ -86,6 +85,22 @@ inline QStringList value_texts(QWidget* main) {
     QStringList texts;
     for (const QString& name : value_labels) texts << control<QLabel>(main, name.toLatin1())->text();
     return texts;
+}
+
+// The lamps' faces, lamps 1 to 6 and 8.
+inline const QStringList lamp_faces_white = {"mb1_1_w", "mb1_2_w", "mb1_3_w", "mb1_4_w", "mb1_5_w", "mb1_6_w", "mb1_8_w"};
+inline const QStringList lamp_faces_lit = {"mb1_1_g", "mb1_2_g", "mb1_3_r", "mb1_4_g", "mb1_5_g", "mb1_6_g", "mb1_8_g"};
+
+// The lamps that show their lit face, by frame picture name.
+inline QStringList lit_lamps(QWidget* main) {
+    QStringList lit;
+    for (int k = 0; k < lamp_faces_lit.size(); ++k) {
+        const bool lit_shown = !control(main, lamp_faces_lit[k].toLatin1())->isHidden();
+        const bool white_shown = !control(main, lamp_faces_white[k].toLatin1())->isHidden();
+        if (lit_shown == white_shown) return {"both or neither face of " + lamp_faces_lit[k]};
+        if (lit_shown) lit << lamp_faces_lit[k].left(5);
+    }
+    return lit;
 }
 
 // Tallies the numbered frames (test_frames.h) that the main window shows, by

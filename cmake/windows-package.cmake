@@ -1,0 +1,33 @@
+# The Windows packages, from the cross build against the Windows Qt:
+#   zelk20-<version>-win64.zip         the programs, LICENSE and a short README
+#   zelk20-<version>-win64-setup.exe   an installer (NSIS): Program Files, a
+#                                      Start menu entry, the licence page, an uninstaller
+# The programs are linked statically, so they need no DLLs beside them; the
+# install step checks that from what they import and copies any DLL that a
+# change of build brings in from the Qt and mingw-w64 folders.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/README-windows.txt" DESTINATION . RENAME README.txt)
+set(zelk20_dll_folders "${CMAKE_PREFIX_PATH}/bin" /usr/x86_64-w64-mingw32/lib)
+file(GLOB zelk20_gcc_folders LIST_DIRECTORIES true /usr/lib/gcc/x86_64-w64-mingw32/*-posix)
+list(APPEND zelk20_dll_folders ${zelk20_gcc_folders})
+install(CODE "
+  set(objdump \"${CMAKE_OBJDUMP}\")
+  set(dll_folders \"${zelk20_dll_folders}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/windows-runtime-dlls.cmake\")
+")
+
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "ZELK20 service tool")
+set(CPACK_PACKAGE_EXECUTABLES zelk20 "ZELK20 service tool")
+set(CPACK_NSIS_DISPLAY_NAME "ZELK20 service tool ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "ZELK20 service tool")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_INSTALLED_ICON_NAME zelk20.exe)
+set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
+set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# The zip and the installer by their own names (CPack gives both one).
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/windows-package-names.cmake")
+set(CPACK_PACKAGE_FILE_NAME "zelk20-${PROJECT_VERSION}-win64")

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Runs the Windows build of the windows under Wine in Xvfb: the Windows test
+# program drives zelk20.exe's windows through their object names against
+# simulated modules mapped into a fresh Wine prefix:
+#   COM1   a module as it comes
+#   COM3   a silent module
+#   COM10  a module with Uin1 below power good
+# then the installer is run silently, the installed zelk20.exe started from its
+# place (and, with ZELK20_SCREENSHOTS=DIR, photographed live in German and
+# English), and the uninstaller run. Needs the Windows Qt (scripts/windows-qt.sh).
+# Ends with "N passed, M failed" and exits non-zero when anything failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+check_name=windows-gui-check
+if ! scripts/windows-build.sh >/tmp/zelk20-windows-build.log 2>&1; then
+  cat /tmp/zelk20-windows-build.log
+  echo "windows-gui-check: the Windows build failed" >&2
+  exit 2
+fi
+grep '^windows-build: ' /tmp/zelk20-windows-build.log || true
+[ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
+cmake --build build --target zelk20-sim -j"$(nproc)" >/dev/null
+source scripts/wine-common.sh
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "windows-gui-check: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+extra_cleanup+=("kill $!")
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+start_module COM1
+start_module COM3 --silent
+start_module COM10 --alarm 01
+# A crash must fail the run, not wait for someone to close Wine's dialog; the
+# fonts Windows has and Wine lacks are mapped to the sans font the Linux
+# windows use.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+for font in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI" "MS Sans Serif" "Microsoft Sans Serif"; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1
+done
+map_ports COM1 COM3 COM10
+
+# The test program; Qt Test writes its log to a file (a program without a
+# console would send it to the debugger).
+test_exe=build-windows-gui/tests/windows/zelk20-windows-gui-test.exe
+code=0
+timeout 300 wine "$test_exe" -o "$(windows_path "$work/gui-test.txt"),txt" >"$work/gui-test.out" 2>&1 </dev/null || code=$?
+touch "$work/gui-test.txt"
+while read -r verdict name; do
+  case $verdict in
+    PASS) passed=$((passed + 1)); echo "ok     ${name%%(*}" ;;
+    FAIL!) failed=$((failed + 1)); echo "FAILED ${name%%(*}" ;;
+  esac
+done < <(grep -E '^(PASS|FAIL!) ' "$work/gui-test.txt" | grep -v -E '(init|cleanup)TestCase\(\)' | sed 's/ *: / /')
+grep -E '^(FAIL!|   Loc|QWARN|QFATAL)' "$work/gui-test.txt" | sed 's/^/         /' || true
+cp "$work/gui-test.txt" "$out"
+if ! grep -q '^Totals: .* 0 failed' "$out" || [ "$code" -ne 0 ]; then
+  sed 's/^/         /' "$work/gui-test.out" | tail -n 20
+fi
+check "the Windows test program ends with exit 0 and its totals" 0 "Totals: "
+
+# The installer, silently; then the installed program from its place.
+setup=$(echo build-windows-gui/zelk20-*-win64-setup.exe)
+installed="$WINEPREFIX/drive_c/Program Files/ZELK20 service tool"
+code=0
+timeout 120 wine "$setup" /S >"$out" 2>&1 </dev/null || code=$?
+wineserver -w 2>/dev/null || true
+ls "$installed" >>"$out" 2>&1 || true
+check "the installer puts the programs, licence and uninstaller in Program Files" 0 \
+  zelk20.exe zelk20ctl.exe LICENSE.txt README.txt Uninstall.exe
+code=0
+find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' >"$out" 2>&1
+check "the installer adds a Start menu entry" 0 "ZELK20 service tool/ZELK20 service tool.lnk"
+
+code=0
+timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" monitor --port COM10 --frames 2 >"$out" 2>&1 || code=$?
+check "the installed zelk20ctl.exe reaches COM10" 0 "| Uin1<Power Good" "2 frames shown"
+
+wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" >"$work/zelk20.out" 2>&1 &
+program=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^ZELK20$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+code=0
+[ -n "$window" ] || code=1
+echo "window: ${window:-none}" >"$out"
+check "the installed zelk20.exe opens its main window" 0
+if [ -n "$window" ] && [ -n "${ZELK20_SCREENSHOTS:-}" ]; then
+  mkdir -p "$ZELK20_SCREENSHOTS"
+  sleep 3  # live values from COM1
+  import -window root "$ZELK20_SCREENSHOTS/wine_main_de.png"
+  # The English flag, at (712, 580) in the window's inside, below the menu bar.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" 728 $((596 + ${ZELK20_MENU_HEIGHT:-21})) click 1
+  sleep 2
+  import -window root "$ZELK20_SCREENSHOTS/wine_main_en.png"
+  echo "windows-gui-check: screenshots in $ZELK20_SCREENSHOTS (wine_main_de.png, wine_main_en.png)"
+fi
+kill "$program" 2>/dev/null || true
+wine taskkill /f /im zelk20.exe >/dev/null 2>&1 || true
+wineserver -w 2>/dev/null || true
+wineserver -p >/dev/null 2>&1
+
+code=0
+timeout 120 wine "C:\\Program Files\\ZELK20 service tool\\Uninstall.exe" /S >"$out" 2>&1 </dev/null || code=$?
+# The uninstaller runs on from a copy of itself; wait for it.
+for _ in $(seq 150); do [ -e "$installed" ] || break; sleep 0.2; done
+wineserver -w 2>/dev/null || true
+leftovers=$( { [ ! -e "$installed" ] || find "$installed"; find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname '*ZELK20*'; } 2>&1)
+if [ -n "$leftovers" ]; then code=1; echo "left behind: $leftovers" >>"$out"; fi
+if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZELK20 service tool' >/dev/null 2>&1; then
+  code=1
+  echo "left behind: the uninstall entry in the registry" >>"$out"
+fi
+check "the uninstaller leaves nothing behind" 0
+
+echo "$passed passed, $failed failed"
+((failed == 0))
