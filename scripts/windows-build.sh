@@ -22,7 +22,7 @@ cmake --build build --target zelk20-svg-to-png -j"$(nproc)" >/dev/null
 
 out=build-windows-gui
 mkdir -p "$out"
-log=$out/windows-build.log
+log=$PWD/$out/windows-build.log
 cmake --no-warn-unused-cli -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DZELK20_SVG_TO_PNG="$PWD/build/resources/zelk20-svg-to-png" \
