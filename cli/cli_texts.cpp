@@ -6,15 +6,20 @@ namespace {
 
 constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool on the command line
 
-  zelk20ctl monitor [--port P] [--csv FILE] [--frames N | --seconds S]
+  zelk20ctl monitor [--port P] [--csv FILE [--csv-format F]] [--frames N | --seconds S]
       One line per status frame the module sends, with the texts of the main
-      window; a line when the module has been silent for a second. --csv
-      also logs every frame as a row (ISO 8601 time, the values in volts and
-      amperes, the thresholds, one 0/1 column per alarm bit). Ends after N
-      frames, S seconds or Ctrl-C, and reports frames shown and refused.
+      window; a line naming the port when the module has been silent for a
+      second, and one when data comes again. Every line begins with the
+      local time (hh:mm:ss.mmm). --csv also logs every frame as a row (ISO
+      8601 time, the values in volts and amperes, the thresholds, one 0/1
+      column per alarm bit): plain (comma, decimal point) unless
+      --csv-format excel-de (semicolon, decimal comma, UTF-8 with byte-order
+      mark, for German spreadsheet programs). Ends after N frames, S seconds
+      or Ctrl-C, and reports frames shown and refused; exits 1 when no valid
+      frame came in the whole run.
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
-      configuration file.
+      configuration file and says where.
   zelk20ctl write FILE [--port P] [--verify]
   zelk20ctl write --defaults [--port P] [--verify]
       Writes a configuration file (refused with its check code when faulty;
@@ -22,7 +27,8 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       compares all ten bytes.
   zelk20ctl ports
       One line per port COM1 to COM11: the device it reaches (or none) and
-      what the system says about it (manufacturer, product, serial number).
+      what the system says about it (manufacturer, product, serial number);
+      on Linux also the program that holds it by its lock file, with its PID.
 
 Options
   --port P     COM1 to COM11 (as the windows map them, see ports) or a
@@ -34,7 +40,8 @@ A load or write is tried 13 times, 400 ms apart, as the parameter window does.
 
 Exit codes
   0  done
-  1  the module did not answer after all attempts (or a verify differed)
+  1  the module did not answer after all attempts (or a verify differed, or
+     monitor took in no frame in its whole run)
   2  bad input: usage, a faulty file (with its code), a file that cannot be written
   3  the port cannot be opened (absent, permission denied, in use)
   128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
@@ -42,16 +49,20 @@ Exit codes
 
 constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkzeug auf der Kommandozeile
 
-  zelk20ctl monitor [--port P] [--csv DATEI] [--frames N | --seconds S]
+  zelk20ctl monitor [--port P] [--csv DATEI [--csv-format F]] [--frames N | --seconds S]
       Eine Zeile je Statusrahmen des Moduls, mit den Texten des
-      Hauptfensters; eine Zeile, wenn das Modul eine Sekunde geschwiegen hat.
-      --csv schreibt zudem jeden Rahmen als Zeile (Zeit nach ISO 8601, die
-      Werte in Volt und Ampere, die Grenzwerte, eine 0/1-Spalte je Alarmbit).
-      Endet nach N Rahmen, S Sekunden oder Strg-C und meldet angezeigte und
-      verworfene Rahmen.
+      Hauptfensters; eine Zeile mit dem Port, wenn das Modul eine Sekunde
+      geschwiegen hat, und eine, wenn wieder Daten kommen. Jede Zeile beginnt
+      mit der Ortszeit (hh:mm:ss.mmm). --csv schreibt zudem jeden Rahmen als
+      Zeile (Zeit nach ISO 8601, die Werte in Volt und Ampere, die
+      Grenzwerte, eine 0/1-Spalte je Alarmbit): plain (Komma, Dezimalpunkt),
+      mit --csv-format excel-de für deutsche Tabellenkalkulationen
+      (Semikolon, Dezimalkomma, UTF-8 mit Byte-Order-Mark). Endet nach N
+      Rahmen, S Sekunden oder Strg-C und meldet angezeigte und verworfene
+      Rahmen; Rückgabewert 1, wenn im ganzen Lauf kein gültiger Rahmen kam.
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
-      Konfigurationsdatei ab.
+      Konfigurationsdatei ab und sagt, wo.
   zelk20ctl write DATEI [--port P] [--verify]
   zelk20ctl write --defaults [--port P] [--verify]
       Schreibt eine Konfigurationsdatei (eine fehlerhafte wird mit ihrem
@@ -60,7 +71,8 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
   zelk20ctl ports
       Eine Zeile je Port COM1 bis COM11: das Gerät, das er erreicht (oder
       keines), und was das System darüber sagt (Hersteller, Produkt,
-      Seriennummer).
+      Seriennummer); unter Linux auch das Programm, das ihn mit seiner
+      Sperrdatei belegt, mit seiner PID.
 
 Optionen
   --port P     COM1 bis COM11 (wie in den Fenstern, siehe ports) oder ein
@@ -72,7 +84,8 @@ Laden und Schreiben werden 13-mal versucht, alle 400 ms, wie im Parameterfenster
 
 Rückgabewerte
   0  erledigt
-  1  das Modul hat nach allen Versuchen nicht geantwortet (oder die Prüfung wich ab)
+  1  das Modul hat nach allen Versuchen nicht geantwortet (oder die Prüfung wich
+     ab, oder monitor bekam im ganzen Lauf keinen Rahmen)
   2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht schreibbar
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt)
   128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben

@@ -29,8 +29,10 @@ inline constexpr Message unexpected_argument{"unerwartetes Argument {}", "unexpe
 inline constexpr Message command_missing{"ein Befehl fehlt: monitor, read, write oder ports",
                                          "a command is needed: monitor, read, write or ports"};
 inline constexpr Message port_option{"--port gehört zu monitor, read und write", "--port goes with monitor, read and write"};
-inline constexpr Message monitor_options{"--csv, --frames und --seconds gehören zu monitor",
-                                         "--csv, --frames and --seconds go with monitor"};
+inline constexpr Message monitor_options{"--csv, --csv-format, --frames und --seconds gehören zu monitor",
+                                         "--csv, --csv-format, --frames and --seconds go with monitor"};
+inline constexpr Message csv_format_values{"--csv-format nimmt plain oder excel-de", "--csv-format takes plain or excel-de"};
+inline constexpr Message csv_format_needs_csv{"--csv-format gehört zu --csv", "--csv-format goes with --csv"};
 inline constexpr Message frames_or_seconds{"--frames oder --seconds, nicht beides", "give --frames or --seconds, not both"};
 inline constexpr Message save_option{"--save gehört zu read", "--save goes with read"};
 inline constexpr Message write_options{"--verify und --defaults gehören zu write", "--verify and --defaults go with write"};
@@ -45,9 +47,16 @@ inline constexpr Message port_permission{
     "keine Berechtigung. Ihr Benutzer muss in der Gruppe dialout sein: sudo adduser $USER dialout, dann neu anmelden",
     "permission denied. Your user must be in the dialout group: sudo adduser $USER dialout, then log in again"};
 inline constexpr Message port_in_use{"ein anderes Programm belegt den Port", "another program is using the port"};
+// ports: the program whose lock file holds the device, by name where the system gives it, and PID.
+inline constexpr Message port_held_by{"belegt von {} (PID {})", "in use by {} (PID {})"};
+inline constexpr Message port_held{"belegt von einem anderen Programm (PID {})", "in use by another program (PID {})"};
 
 // monitor
-inline constexpr Message line_silent{"seit einer Sekunde keine Daten vom Modul", "no data from the module for a second"};
+// Each begins with the port.
+inline constexpr Message line_silent{"{}: seit einer Sekunde keine Daten vom Modul", "{}: no data from the module for a second"};
+inline constexpr Message line_back{"{}: wieder Daten vom Modul", "{}: data from the module again"};
+inline constexpr Message no_frame{"{}: kein gültiger Rahmen vom Modul während des ganzen Laufs",
+                                  "{}: no valid frame from the module during the whole run"};
 inline constexpr Message no_alarm{"kein Alarm", "no alarm"};
 inline constexpr Message monitor_summary{"{} Rahmen angezeigt, {} verworfen (Prüfbyte oder Länge falsch)",
                                          "{} frames shown, {} refused (check byte or length wrong)"};
@@ -56,6 +65,7 @@ inline constexpr Message csv_not_written{"CSV-Datei {} lässt sich nicht schreib
 // read and write
 inline constexpr Message stopped_by_signal{"durch Signal {} abgebrochen", "stopped by signal {}"};
 inline constexpr Message attempts{"{} Versuche", "{} attempts"};
+inline constexpr Message saved_to{"gespeichert in {}", "saved to {}"};
 inline constexpr Message none{"keine", "none"};
 inline constexpr Message yes{"ja", "yes"};
 inline constexpr Message no{"nein", "no"};

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "cli/report.h"
 #include "cli/stop_signals.h"
 #include "link/monitor_link.h"
+#include "link/port_holder.h"
 #include "link/port_list.h"
 #include "link/port_names.h"
 #include "parameter/config_file.h"
@@ -26,6 +28,14 @@ std::string port_failure(const Options& options, OpenFailure failure, std::strin
 }
 
 bool stop_asked() { return StopSignals::received() != 0; }
+
+// Where a file named on the command line lies, for a message that says
+// where it went whatever the folder the command ran in.
+std::string full_path(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(file, error);
+    return error ? file : path.lexically_normal().string();
+}
 
 // The end of a load or write that did not succeed, reported; its exit code.
 int failed_transfer(const Options& options, const TransferResult& result, std::ostream& err) {
@@ -75,11 +85,12 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
     return {};
 }
 
-// What a monitor run shows, writes and counts.
+// What a monitor run shows, writes and counts. Every line begins with the
+// local time of day, so that a log kept from the terminal says when.
 class MonitorReport {
 public:
     MonitorReport(const Options& options, std::ostream& out, std::optional<CsvFile>& csv)
-        : options_(options), out_(out), csv_(csv) {}
+        : options_(options), out_(out), csv_(csv), place_(port_place(options.port, device_path(options.port))) {}
 
     // Shows the accepted frames of a poll, up to the count asked for.
     void show(const std::vector<Frame>& frames) {
@@ -89,10 +100,13 @@ public:
                 ++refused_;
                 continue;
             }
+            // One time for the line and the row, so that the two can be matched.
+            const auto now = std::chrono::system_clock::now();
+            if (silence_reported_) tell(now, fill(texts::line_back.in(options_.language), {place_}));
             silence_reported_ = false;
             ++shown_;
-            out_ << status_line(status_display(*values), options_.language) << '\n' << std::flush;
-            if (csv_) csv_->add(csv_row(std::chrono::system_clock::now(), *values));
+            tell(now, status_line(status_display(*values), options_.language));
+            if (csv_) csv_->add(csv_row(now, *values, options_.csv_format.value_or(CsvFormat::plain)));
             if (enough()) break;
         }
     }
@@ -100,20 +114,30 @@ public:
     // A watchdog tick: a silent line is told once, until a frame comes again.
     void watchdog(bool silent) {
         if (!silent || silence_reported_) return;
-        out_ << texts::line_silent.in(options_.language) << '\n' << std::flush;
+        tell(std::chrono::system_clock::now(), fill(texts::line_silent.in(options_.language), {place_}));
         silence_reported_ = true;
     }
 
     bool enough() const { return options_.frames && shown_ >= *options_.frames; }
+    // No frame to show came in the whole run: the module did not answer.
+    bool none_shown() const { return shown_ == 0; }
 
     std::string summary() const {
-        return fill(texts::monitor_summary.in(options_.language), {std::to_string(shown_), std::to_string(refused_)});
+        std::string text =
+            fill(texts::monitor_summary.in(options_.language), {std::to_string(shown_), std::to_string(refused_)});
+        if (none_shown()) text.append("\n").append(fill(texts::no_frame.in(options_.language), {place_}));
+        return text;
     }
 
 private:
+    void tell(std::chrono::system_clock::time_point time, const std::string& line) {
+        out_ << local_clock_time(time) << ' ' << line << '\n' << std::flush;
+    }
+
     const Options& options_;
     std::ostream& out_;
     std::optional<CsvFile>& csv_;
+    const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;
     long refused_ = 0;
     bool silence_reported_ = false;
@@ -128,8 +152,9 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
         err << port_failure(options, link.port().failure(), link.port().failure_text()) << '\n';
         return exit_port_unavailable;
     }
+    const CsvFormat format = options.csv_format.value_or(CsvFormat::plain);
     std::optional<CsvFile> csv;
-    if (options.csv_file) csv.emplace(*options.csv_file, csv_header());
+    if (options.csv_file) csv.emplace(*options.csv_file, csv_header(format), format);
     auto csv_failed = [&] {
         if (!csv || csv->good()) return false;
         err << fill(texts::csv_not_written.in(options.language), {*options.csv_file}) << '\n';
@@ -151,7 +176,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
         std::this_thread::sleep_until(std::min(clock.next(), end));
     }
     err << report.summary() << '\n';
-    return csv_failed() ? exit_bad_input : exit_done;
+    if (csv_failed()) return exit_bad_input;
+    return report.none_shown() ? exit_no_answer : exit_done;
 }
 
 int read(const Options& options, std::ostream& out, std::ostream& err) {
@@ -160,10 +186,12 @@ int read(const Options& options, std::ostream& out, std::ostream& err) {
     if (result.end != TransferEnd::done) return failed_transfer(options, result, err);
     out << configuration_text(*result.answer, options.language);
     err << messages::transfer_ok.in(options.language) << '\n';
-    if (options.save_file && !save_file_safely(*options.save_file, write_config_file(result.answer->set))) {
+    if (!options.save_file) return exit_done;
+    if (!save_file_safely(*options.save_file, write_config_file(result.answer->set))) {
         err << messages::file_not_saved.in(options.language) << ": " << *options.save_file << '\n';
         return exit_bad_input;
     }
+    err << fill(texts::saved_to.in(options.language), {full_path(*options.save_file)}) << '\n';
     return exit_done;
 }
 
@@ -218,7 +246,8 @@ int write(const Options& options, std::ostream& out, std::ostream& err) {
 int ports(const Options& options, std::ostream& out) {
     const std::vector<SystemPort> listed = system_ports();
     for (int number = first_port_number; number <= last_port_number; ++number) {
-        out << port_line(port_name(number), port_target(number, listed), options.language) << '\n';
+        const PortTarget target = port_target(number, listed);
+        out << port_line(port_name(number), target, port_holder(target.port.device), options.language) << '\n';
     }
     return exit_done;
 }

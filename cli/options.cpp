@@ -41,6 +41,10 @@ std::optional<double> positive_seconds(std::string_view text) {
     return value;
 }
 
+// The log's formats by the word that names them.
+constexpr std::pair<std::string_view, CsvFormat> csv_format_words[] = {{"plain", CsvFormat::plain},
+                                                                       {"excel-de", CsvFormat::excel_de}};
+
 // The commands by the word that names them.
 constexpr std::pair<std::string_view, Command> command_words[] = {
     {"monitor", Command::monitor}, {"read", Command::read}, {"write", Command::write}, {"ports", Command::ports}};
@@ -91,7 +95,10 @@ public:
         const bool monitor = options.command == Command::monitor;
         const bool read = options.command == Command::read;
         const bool write = options.command == Command::write;
-        if (!monitor && (options.csv_file || options.frames || options.seconds)) return Refusal{&texts::monitor_options};
+        if (!monitor && (options.csv_file || options.csv_format || options.frames || options.seconds)) {
+            return Refusal{&texts::monitor_options};
+        }
+        if (options.csv_format && !options.csv_file) return Refusal{&texts::csv_format_needs_csv};
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
         if (!read && options.save_file) return Refusal{&texts::save_option};
         if (!write && (options.verify || options.defaults)) return Refusal{&texts::write_options};
@@ -122,6 +129,15 @@ private:
             if (!given || given->empty()) return Refusal{&texts::needs_file_name, option};
             (option == "--csv" ? options.csv_file : options.save_file) = std::string(*given);
             return std::nullopt;
+        }
+        if (option == "--csv-format") {
+            for (const auto& [word, format] : csv_format_words) {
+                if (given == word) {
+                    options.csv_format = format;
+                    return std::nullopt;
+                }
+            }
+            return Refusal{&texts::csv_format_values};
         }
         if (option == "--frames") {
             options.frames = given ? whole_number(*given) : std::nullopt;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/status_log.h"
 #include "texts/text_sets.h"
 
 namespace zelk20::cli {
@@ -26,6 +27,7 @@ struct Options {
     std::string port = "COM1";  // a port name COM1 to COM11, or a device path
     // monitor
     std::optional<std::string> csv_file;
+    std::optional<CsvFormat> csv_format;  // plain when not given
     std::optional<long> frames;
     std::optional<double> seconds;
     // read

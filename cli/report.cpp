@@ -101,18 +101,27 @@ std::string port_failure_text(std::string_view port, std::string_view device, Op
     case OpenFailure::other: break;
     }
     if (!system_text.empty()) reason += reason.empty() ? std::string(system_text) : " (" + std::string(system_text) + ")";
-    const bool device_named = port == device || device.empty();  // empty: the port reaches no device
-    const std::string where = device_named ? std::string(port) : std::string(port) + " (" + std::string(device) + ")";
-    return fill(texts::port_unavailable.in(language), {where, reason});
+    return fill(texts::port_unavailable.in(language), {port_place(port, device), reason});
 }
 
-std::string port_line(std::string_view port, const PortTarget& target, Language language) {
+std::string port_place(std::string_view port, std::string_view device) {
+    const bool device_named = port == device || device.empty();
+    return device_named ? std::string(port) : std::string(port) + " (" + std::string(device) + ")";
+}
+
+std::string port_line(std::string_view port, const PortTarget& target, const std::optional<PortHolder>& holder,
+                      Language language) {
     std::string line(port);
     line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
     const std::string device = device_text(target);
     if (device.empty()) return line + std::string(messages::no_device.in(language));
     const std::string about = description(target.port);
-    return line + device + (about.empty() ? "" : ": " + about);
+    line += device + (about.empty() ? "" : ": " + about);
+    if (!holder) return line;
+    const std::string pid = std::to_string(holder->pid);
+    return line + "; " +
+           (holder->program.empty() ? fill(texts::port_held.in(language), {pid})
+                                    : fill(texts::port_held_by.in(language), {holder->program, pid}));
 }
 
 std::string hex_bytes(const ParameterSet& set) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "link/port_holder.h"
 #include "link/port_list.h"
 #include "link/serial_port.h"
 #include "link/status_log.h"
@@ -21,10 +23,15 @@ namespace zelk20::cli {
 std::string status_line(const StatusDisplay& display, Language language);
 
 // The log's header and rows: the link core's, which the history window's
-// recording writes too.
+// recording writes too; and the time of day each monitor line begins with.
 using zelk20::csv_header;
 using zelk20::csv_row;
 using zelk20::iso8601_local;
+using zelk20::local_clock_time;
+
+// `port` as the messages name it: "COM3 (/dev/ttyS2)", or the port alone
+// where it is the device itself or reaches none (`device` empty).
+std::string port_place(std::string_view port, std::string_view device);
 
 // A loaded configuration, readably, one item per line.
 std::string configuration_text(const ReadAnswer& answer, Language language);
@@ -33,10 +40,13 @@ std::string configuration_text(const ReadAnswer& answer, Language language);
 std::string port_failure_text(std::string_view port, std::string_view device, OpenFailure failure,
                               std::string_view system_text, Language language);
 
-// What `port` (COM1 to COM11) reaches, as zelk20ctl ports shows it:
+// What `port` (COM1 to COM11) reaches, as zelk20ctl ports shows it, and
+// the program that holds it, if one does:
 //   COM2   /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 (ttyUSB0): FTDI, FT232R USB UART, A1B2C3
-//   COM3   no device
-std::string port_line(std::string_view port, const PortTarget& target, Language language);
+//   COM3   /dev/ttyS2; in use by minicom (PID 4711)
+//   COM4   no device
+std::string port_line(std::string_view port, const PortTarget& target, const std::optional<PortHolder>& holder,
+                      Language language);
 
 // The ten bytes as the configuration file writes them: "CC CC CC C8 ...".
 std::string hex_bytes(const ParameterSet& set);

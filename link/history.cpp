@@ -1,7 +1,5 @@
 #include "link/history.h"
 
-#include "link/status_log.h"
-
 namespace zelk20 {
 
 std::vector<HistoryEvent> History::frame(Time time, const StatusValues& values) {
@@ -51,19 +49,19 @@ HistoryEvent History::add(HistoryEvent event) {
     return event;
 }
 
-std::string history_events_csv_header() { return "time,event,state"; }
+std::string history_events_csv_header(CsvFormat format) {
+    return CsvLine(format).text("time").text("event").text("state").line();
+}
 
-std::string csv_row(const HistoryEvent& event) {
-    std::string row = iso8601_local(event.time) + ',';
+std::string csv_row(const HistoryEvent& event, CsvFormat format) {
+    CsvLine row(format);
+    row.text(iso8601_local(event.time));
     switch (event.subject) {
-    case HistorySubject::alarm:
-        row += alarm_column(lamp_alarm_bits[event.lamp]);
-        row += event.on ? ",on" : ",off";
-        break;
-    case HistorySubject::link: row += event.on ? "link,silent" : "link,back"; break;
-    case HistorySubject::hand_over: row += event.on ? "hand_over,handed_over" : "hand_over,back"; break;
+    case HistorySubject::alarm: row.text(alarm_column(lamp_alarm_bits[event.lamp])).text(event.on ? "on" : "off"); break;
+    case HistorySubject::link: row.text("link").text(event.on ? "silent" : "back"); break;
+    case HistorySubject::hand_over: row.text("hand_over").text(event.on ? "handed_over" : "back"); break;
     }
-    return row;
+    return row.line();
 }
 
 }  // namespace zelk20

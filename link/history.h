@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/status_frame.h"
+#include "link/status_log.h"
 
 // What the history window shows and records, without the window: every
 // accepted frame as a point, and the events the monitor sees (an alarm bit
@@ -76,10 +77,11 @@ private:
     bool gap_pending_ = false;
 };
 
-// The recording's second file: a header, then a row per event with its local
-// time as in the frame log, the event by the name of its log column or
-// "link" or "hand_over", and its state: on/off, silent/back, handed_over/back.
-std::string history_events_csv_header();
-std::string csv_row(const HistoryEvent& event);
+// The recording's second file, in the frame log's format: a header, then a
+// row per event with its local time as in the frame log, the event by the
+// name of its log column or "link" or "hand_over", and its state: on/off,
+// silent/back, handed_over/back.
+std::string history_events_csv_header(CsvFormat format = CsvFormat::plain);
+std::string csv_row(const HistoryEvent& event, CsvFormat format = CsvFormat::plain);
 
 }  // namespace zelk20

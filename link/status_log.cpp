@@ -18,38 +18,27 @@ constexpr std::array<std::string_view, 8> alarm_columns = {
     "alarm_pgood_in1",       "alarm_pgood_in2",       "alarm_pgood_out", "alarm_overcurrent_in1",
     "alarm_overcurrent_in2", "alarm_overcurrent_out", "alarm_bit6",      "alarm_hardware_fault"};
 
-std::string decimal(unsigned value, int decimals) {
-    std::array<char, 16> text{};
-    const unsigned scale = decimals == 2 ? 100 : 10;
-    std::snprintf(text.data(), text.size(), "%u.%0*u", value / scale, decimals, value % scale);
-    return text.data();
+// The byte-order mark that tells a spreadsheet program the file is UTF-8.
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+struct Spelling {
+    char separator;
+    char decimal_mark;
+    bool byte_order_mark;
+};
+
+constexpr Spelling spelling(CsvFormat format) {
+    return format == CsvFormat::excel_de ? Spelling{';', ',', true} : Spelling{',', '.', false};
 }
 
-}  // namespace
+// Local time broken down, with the milliseconds and the offset from UTC in minutes.
+struct LocalTime {
+    std::tm local;
+    int milliseconds;
+    int offset;
+};
 
-std::string csv_header() {
-    std::string header = "time";
-    for (std::string_view column : value_columns) (header += ',') += column;
-    for (std::string_view column : alarm_columns) (header += ',') += column;
-    return header;
-}
-
-std::string csv_row(std::chrono::system_clock::time_point time, const StatusValues& values) {
-    std::string row = iso8601_local(time);
-    for (std::uint16_t hundredths : values.measured_hundredths) (row += ',') += decimal(hundredths, 2);
-    for (std::uint8_t tenths : values.threshold_tenths) (row += ',') += decimal(tenths, 1);
-    for (unsigned bit = 0; bit < alarm_columns.size(); ++bit) row += (values.alarm >> bit & 1) != 0 ? ",1" : ",0";
-    return row;
-}
-
-std::string_view alarm_column(std::uint8_t bit) {
-    for (std::size_t k = 0; k < alarm_columns.size(); ++k) {
-        if (bit == 1u << k) return alarm_columns[k];
-    }
-    return {};
-}
-
-std::string iso8601_local(std::chrono::system_clock::time_point time) {
+LocalTime local_time(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
     const std::time_t seconds = system_clock::to_time_t(time);
     const auto milliseconds = duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
@@ -60,16 +49,89 @@ std::string iso8601_local(std::chrono::system_clock::time_point time) {
     int day = local.tm_yday - utc.tm_yday;
     if (local.tm_year != utc.tm_year) day = local.tm_year > utc.tm_year ? 1 : -1;
     const int offset = day * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+    return {local, static_cast<int>(milliseconds < 0 ? milliseconds + 1000 : milliseconds), offset};
+}
+
+}  // namespace
+
+CsvLine::CsvLine(CsvFormat format)
+    : separator_(spelling(format).separator), decimal_mark_(spelling(format).decimal_mark) {}
+
+void CsvLine::next_field() {
+    if (!first_) line_ += separator_;
+    first_ = false;
+}
+
+CsvLine& CsvLine::text(std::string_view field) {
+    next_field();
+    const char special[] = {separator_, '"', '\r', '\n', '\0'};
+    if (field.find_first_of(special) == std::string_view::npos) {
+        line_ += field;
+        return *this;
+    }
+    line_ += '"';
+    for (char c : field) {
+        if (c == '"') line_ += '"';
+        line_ += c;
+    }
+    line_ += '"';
+    return *this;
+}
+
+CsvLine& CsvLine::number(unsigned value, int decimals) {
+    next_field();
+    std::array<char, 16> text{};
+    const unsigned scale = decimals == 2 ? 100 : 10;
+    std::snprintf(text.data(), text.size(), "%u%c%0*u", value / scale, decimal_mark_, decimals, value % scale);
+    line_ += text.data();
+    return *this;
+}
+
+std::string csv_header(CsvFormat format) {
+    CsvLine header(format);
+    header.text("time");
+    for (std::string_view column : value_columns) header.text(column);
+    for (std::string_view column : alarm_columns) header.text(column);
+    return header.line();
+}
+
+std::string csv_row(std::chrono::system_clock::time_point time, const StatusValues& values, CsvFormat format) {
+    CsvLine row(format);
+    row.text(iso8601_local(time));
+    for (std::uint16_t hundredths : values.measured_hundredths) row.number(hundredths, 2);
+    for (std::uint8_t tenths : values.threshold_tenths) row.number(tenths, 1);
+    for (unsigned bit = 0; bit < alarm_columns.size(); ++bit) row.text((values.alarm >> bit & 1) != 0 ? "1" : "0");
+    return row.line();
+}
+
+std::string_view alarm_column(std::uint8_t bit) {
+    for (std::size_t k = 0; k < alarm_columns.size(); ++k) {
+        if (bit == 1u << k) return alarm_columns[k];
+    }
+    return {};
+}
+
+std::string iso8601_local(std::chrono::system_clock::time_point time) {
+    const LocalTime at = local_time(time);
+    const std::tm& local = at.local;
     std::array<char, 96> text{};  // room for any int the compiler can see
     std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(milliseconds < 0 ? milliseconds + 1000 : milliseconds), offset < 0 ? '-' : '+',
-                  std::abs(offset) / 60, std::abs(offset) % 60);
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, at.milliseconds,
+                  at.offset < 0 ? '-' : '+', std::abs(at.offset) / 60, std::abs(at.offset) % 60);
     return text.data();
 }
 
-CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header)
+std::string local_clock_time(std::chrono::system_clock::time_point time) {
+    const LocalTime at = local_time(time);
+    std::array<char, 48> text{};  // room for any int the compiler can see
+    std::snprintf(text.data(), text.size(), "%02d:%02d:%02d.%03d", at.local.tm_hour, at.local.tm_min, at.local.tm_sec,
+                  at.milliseconds);
+    return text.data();
+}
+
+CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format)
     : file_(path, std::ios::binary | std::ios::trunc) {
+    if (spelling(format).byte_order_mark) file_ << utf8_byte_order_mark;
     add(header);
 }
 

@@ -75,6 +75,15 @@ UucpLockResult take_uucp_lock(std::string_view device_path, std::string& lock_pa
     return UucpLockResult::skipped;
 }
 
+long uucp_lock_holder(std::string_view device_path) {
+    const std::string name = uucp_lock_name(device_path);
+    for (const char* folder : lock_folders) {
+        const long owner = lock_owner(std::string(folder) + "/" + name);
+        if (running(owner)) return owner;
+    }
+    return 0;
+}
+
 void release_uucp_lock(const std::string& lock_path) {
     if (!lock_path.empty() && lock_owner(lock_path) == ::getpid()) ::unlink(lock_path.c_str());
 }

@@ -19,6 +19,10 @@ enum class UucpLockResult {
 // Takes the lock for `device_path`. A lock file whose PID no longer runs is stale and replaced.
 UucpLockResult take_uucp_lock(std::string_view device_path, std::string& lock_path);
 
+// The PID of the running program whose lock file holds `device_path`, this
+// process included; 0 when none does. Reads the lock files only.
+long uucp_lock_holder(std::string_view device_path);
+
 // Removes a lock file taken by this process.
 void release_uucp_lock(const std::string& lock_path);
 

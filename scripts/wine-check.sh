@@ -55,7 +55,20 @@ check "monitor COM1 --frames 3" 0 "3 frames shown, 0 refused" "| no alarm"
 ctl monitor --port COM1 --seconds 1.5
 check "monitor COM1 --seconds 1.5 ends by itself" 0 "| no alarm" "frames shown, 0 refused"
 ctl monitor --port COM3 --seconds 1.5
-check "monitor of the silent COM3 says so" 0 "data from the module for a second" "0 frames shown"
+check "monitor of the silent COM3 names it and exits 1" 1 "COM3 (" "): no data from the module for a second" \
+  "0 frames shown" "): no valid frame from the module during the whole run"
+
+# The log for German spreadsheet programs: a byte-order mark, semicolons, decimal commas.
+ctl monitor --port COM1 --frames 2 --csv "$(windows_path "$work/de.csv")" --csv-format excel-de
+check "monitor COM1 --csv-format excel-de" 0 "2 frames shown, 0 refused"
+code=0
+{
+  head -c 8 "$work/de.csv" | od -An -tx1
+  sed -n 2p "$work/de.csv"
+} >"$out" 2>&1 || code=1
+head -c 8 "$work/de.csv" | od -An -tx1 | grep -q "ef bb bf 74 69 6d 65 3b" || code=1
+sed -n 2p "$work/de.csv" | grep -qE '^[-0-9T:.+]+;[0-9]+,[0-9]{2};' || code=1
+check "the excel-de log begins with its byte-order mark and holds decimal commas" 0
 
 ctl read --port COM1
 check "read COM1" 0 "transmission successful!" "threshold U[V]: In1 20,4 In2 20,4 Out 20,4" "Fa: "
@@ -67,7 +80,7 @@ printf 'KORVA_ZELK20\r\nDC,D2,E6,64,32,96;\r\n05,01,28,00;\r\nAE0DFDD12F249\r\n'
 ctl write "$(windows_path "$work/own.txt")" --verify --port COM11
 check "write FILE --verify COM11" 0 "verified: the module holds the configuration written"
 ctl read --port COM11 --save "$(windows_path "$work/saved.txt")"
-check "read --save COM11" 0 "threshold U[V]: In1 22,0 In2 21,0 Out 23,0"
+check "read --save COM11 says where" 0 "threshold U[V]: In1 22,0 In2 21,0 Out 23,0" "saved to Z:" "saved.txt"
 code=0
 cmp -s "$work/own.txt" "$work/saved.txt" || code=1
 echo "cmp $work/own.txt $work/saved.txt: exit $code" >"$out"

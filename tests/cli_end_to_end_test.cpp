@@ -2,6 +2,7 @@
 // against the simulated module or against frames the test sends itself.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "cli/report.h"
 #include "link/port_list.h"
@@ -57,14 +59,48 @@ private:
     std::thread thread_;
 };
 
-std::vector<std::string> csv_fields(const std::string& row) {
+std::vector<std::string> csv_fields(const std::string& row, char separator = ',') {
     std::vector<std::string> fields;
     std::istringstream stream(row);
-    for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
+    for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
     return fields;
 }
 
-TEST(Zelk20ctlMonitor, LinesAreTheDecodersTextsAndTheCsvParsesBackToTheFramesSent) {
+// "24,12" or "24.12" as a number, whichever mark the format puts.
+double decimal(std::string field, char mark) {
+    std::replace(field.begin(), field.end(), mark, '.');
+    return std::stod(field);
+}
+
+// Every line of monitor begins with the local time of day, hh:mm:ss.mmm and a space.
+bool timed(const std::string& line) {
+    const std::string form = "dd:dd:dd.ddd ";
+    if (line.size() <= form.size()) return false;
+    for (std::size_t k = 0; k < form.size(); ++k) {
+        if (form[k] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[k])) : line[k] != form[k]) return false;
+    }
+    return true;
+}
+
+// The monitor's lines without their time of day (a line without one stays as it is).
+std::vector<std::string> untimed(const std::vector<std::string>& lines) {
+    std::vector<std::string> texts;
+    for (const std::string& line : lines) texts.push_back(timed(line) ? line.substr(13) : line);
+    return texts;
+}
+
+TEST(Zelk20ctlMonitor, LinesAreTheDecodersTextsAndTheCsvParsesBackToTheFramesSentInEitherFormat) {
+    struct Format {
+        std::vector<std::string> option;  // none: the default
+        std::string start;                // what the file begins with
+        char separator;
+        char decimal_mark;
+    };
+    const Format formats[] = {
+        {{}, "time,", ',', '.'},
+        {{"--csv-format", "plain"}, "time,", ',', '.'},
+        {{"--csv-format", "excel-de"}, "\xEF\xBB\xBFtime;", ';', ','},
+    };
     auto line = sim::PseudoTerminal::open();
     ASSERT_TRUE(line);
     const Bytes alarm_frame = typical_frame(0x81);
@@ -73,13 +109,6 @@ TEST(Zelk20ctlMonitor, LinesAreTheDecodersTextsAndTheCsvParsesBackToTheFramesSen
     Bytes refused = typical_frame(0x00);
     refused[33] ^= 0x01;  // a wrong check byte
     FrameStream stream(*line, {alarm_frame, refused, other_frame});
-
-    TempFolder temp;
-    const fs::path csv = temp.path() / "log.csv";
-    const ProgramRun run = run_program(ZELK20CTL_PATH,
-                                       {"monitor", "--port", line->slave_path(), "--frames", "6", "--csv", csv.string()},
-                                       temp.path());
-    ASSERT_EQ(run.exit_code, 0) << run.err;
 
     struct Sent {
         StatusValues values;
@@ -90,32 +119,48 @@ TEST(Zelk20ctlMonitor, LinesAreTheDecodersTextsAndTheCsvParsesBackToTheFramesSen
         const StatusValues values = accepted_status_values(frame).value();
         sent.push_back({values, cli::status_line(status_display(values), Language::english)});
     }
-    const std::vector<std::string> lines = lines_of(run.out);
-    ASSERT_EQ(lines.size(), 6u) << run.out;
-    for (const std::string& shown : lines) {
-        EXPECT_TRUE(shown == sent[0].line || shown == sent[1].line) << shown;
-    }
-    EXPECT_TRUE(contains(run.err, "6 frames shown")) << run.err;
-    EXPECT_FALSE(contains(run.err, ", 0 refused")) << run.err;
+    for (const Format& format : formats) {
+        const std::string name = format.option.empty() ? "default" : format.option[1];
+        TempFolder temp;
+        const fs::path csv = temp.path() / "log.csv";
+        std::vector<std::string> arguments = {"monitor", "--port", line->slave_path(), "--frames", "6", "--csv", csv.string()};
+        arguments.insert(arguments.end(), format.option.begin(), format.option.end());
+        const ProgramRun run = run_program(ZELK20CTL_PATH, arguments, temp.path());
+        ASSERT_EQ(run.exit_code, 0) << name << ": " << run.err;
 
-    const std::vector<std::string> rows = lines_of(file_text(csv));
-    ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], cli::csv_header());
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const std::vector<std::string> fields = csv_fields(rows[r]);
-        ASSERT_EQ(fields.size(), 1 + value_label_count + 8) << rows[r];
-        EXPECT_EQ(fields[0].size(), std::string("2026-12-10T14:05:09.042+01:00").size()) << fields[0];
-        const std::string shown = lines[r - 1];
-        const StatusValues& values = (shown == sent[0].line ? sent[0] : sent[1]).values;
-        for (std::size_t k = 0; k < status_layout::measured_count; ++k) {
-            EXPECT_NEAR(std::stod(fields[1 + k]), values.measured_hundredths[k] / 100.0, 1e-9) << rows[r];
+        const std::vector<std::string> lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 6u) << run.out;
+        for (const std::string& shown : lines) {
+            EXPECT_TRUE(timed(shown)) << shown;
+            EXPECT_TRUE(shown.substr(13) == sent[0].line || shown.substr(13) == sent[1].line) << shown;
         }
-        for (std::size_t k = 0; k < status_layout::threshold_count; ++k) {
-            EXPECT_NEAR(std::stod(fields[1 + status_layout::measured_count + k]), values.threshold_tenths[k] / 10.0,
-                        1e-9);
-        }
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            EXPECT_EQ(fields[1 + value_label_count + bit], (values.alarm >> bit & 1) ? "1" : "0") << rows[r];
+        EXPECT_TRUE(contains(run.err, "6 frames shown")) << run.err;
+        EXPECT_FALSE(contains(run.err, ", 0 refused")) << run.err;
+
+        const std::string text = file_text(csv);
+        ASSERT_EQ(text.rfind(format.start, 0), 0u) << name << ": " << text.substr(0, 20);
+        const std::vector<std::string> rows = lines_of(text.substr(format.start.size() - 5));
+        ASSERT_EQ(rows.size(), 7u);
+        EXPECT_EQ(csv_fields(rows[0], format.separator), csv_fields(cli::csv_header(), ',')) << name;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const std::vector<std::string> fields = csv_fields(rows[r], format.separator);
+            ASSERT_EQ(fields.size(), 1 + value_label_count + 8) << rows[r];
+            EXPECT_EQ(fields[0].size(), std::string("2026-12-10T14:05:09.042+01:00").size()) << fields[0];
+            // The row and the line of a frame carry the same time.
+            const std::string shown = lines[r - 1];
+            EXPECT_EQ(fields[0].substr(11, 12), shown.substr(0, 12)) << rows[r] << "\n" << shown;
+            const StatusValues& values = (shown.substr(13) == sent[0].line ? sent[0] : sent[1]).values;
+            for (std::size_t k = 0; k < status_layout::measured_count; ++k) {
+                EXPECT_NEAR(decimal(fields[1 + k], format.decimal_mark), values.measured_hundredths[k] / 100.0, 1e-9)
+                    << rows[r];
+            }
+            for (std::size_t k = 0; k < status_layout::threshold_count; ++k) {
+                EXPECT_NEAR(decimal(fields[1 + status_layout::measured_count + k], format.decimal_mark),
+                            values.threshold_tenths[k] / 10.0, 1e-9);
+            }
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                EXPECT_EQ(fields[1 + value_label_count + bit], (values.alarm >> bit & 1) ? "1" : "0") << rows[r];
+            }
         }
     }
 }
@@ -125,17 +170,38 @@ TEST_F(Zelk20ctl, MonitorOnCom1ShowsTheModulesFrames) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
-    for (const std::string& shown : lines) EXPECT_EQ(shown.rfind("In1: ", 0), 0u) << shown;
+    for (const std::string& shown : untimed(lines)) EXPECT_EQ(shown.rfind("In1: ", 0), 0u) << shown;
 }
 
-TEST_F(Zelk20ctl, MonitorSaysOnceThatTheLineIsSilentAndEndsAfterItsSeconds) {
-    module->set_faults({.silent = true});
-    const ProgramRun run = ctl({"monitor", "--seconds", "2.5", "--lang", "de"});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(lines_of(run.out), std::vector<std::string>{"seit einer Sekunde keine Daten vom Modul"});
-    EXPECT_TRUE(contains(run.err, "0 Rahmen angezeigt, 0 verworfen")) << run.err;
-    EXPECT_GE(run.took, 2400ms);
-    EXPECT_LT(run.took, 15000ms);
+// A silent module, or one whose every frame is refused: the port named
+// once, the run to its end, and exit 1 as a read that got no answer.
+TEST_F(Zelk20ctl, MonitorWithoutAValidFrameSaysSoNamingThePortAndExitsOne) {
+    struct Case {
+        const char* name;
+        sim::Faults faults;
+        std::vector<std::string> lines;  // the port's device follows "COM1 (" in each
+        bool refused;                    // frames came, and were refused
+    };
+    const Case cases[] = {
+        {"silent", {.silent = true}, {"): seit einer Sekunde keine Daten vom Modul"}, false},
+        {"every frame refused", {.bad_check_every = 1}, {}, true},
+    };
+    for (const Case& c : cases) {
+        module->set_faults(c.faults);
+        const ProgramRun run = ctl({"monitor", "--seconds", "2.5", "--lang", "de"});
+        EXPECT_EQ(run.exit_code, 1) << c.name << ": " << run.err;
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines) expected.push_back("COM1 (" + module->port_path() + line);
+        EXPECT_EQ(untimed(lines_of(run.out)), expected) << c.name;
+        for (const std::string& shown : lines_of(run.out)) EXPECT_TRUE(timed(shown)) << shown;
+        EXPECT_TRUE(contains(run.err, "0 Rahmen angezeigt, ")) << c.name << ": " << run.err;
+        EXPECT_EQ(contains(run.err, ", 0 verworfen"), !c.refused) << c.name << ": " << run.err;
+        EXPECT_TRUE(contains(run.err, "COM1 (" + module->port_path() +
+                                          "): kein gültiger Rahmen vom Modul während des ganzen Laufs"))
+            << c.name << ": " << run.err;
+        EXPECT_GE(run.took, 2400ms);
+        EXPECT_LT(run.took, 15000ms);
+    }
 }
 
 // A long log survives a pulled cable: the adapter's name (a link, as
@@ -158,19 +224,29 @@ TEST(Zelk20ctlMonitor, GoesOnLoggingWhenTheAdapterComesBack) {
     auto second = sim::SimulatedModule::start();
     ASSERT_TRUE(second);
     fs::create_symlink(second->port_path(), name);
-    const std::string silence = "no data from the module for a second";
+    // The port is the device path given; the silence and its end name it.
+    const std::string silence = name.string() + ": no data from the module for a second";
+    const std::string back = name.string() + ": data from the module again";
     auto frames_after_silence = [&silence](const std::vector<std::string>& lines) {
         const auto from = std::find(lines.begin(), lines.end(), silence);
         return std::count_if(from, lines.end(), [](const std::string& l) { return l.rfind("In1: ", 0) == 0; });
     };
-    EXPECT_TRUE(wait_until([&] { return frames_after_silence(lines_of(file_text(temp.path() / "stdout"))) >= 3; },
-                           20000ms));
+    EXPECT_TRUE(wait_until(
+        [&] { return frames_after_silence(untimed(lines_of(file_text(temp.path() / "stdout")))) >= 3; }, 20000ms));
     ctl.signal(SIGINT);
     const ProgramRun run = ctl.wait(15000ms);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const std::vector<std::string> lines = lines_of(run.out);
+    const std::vector<std::string> lines = untimed(lines_of(run.out));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), silence), 1) << run.out;
     EXPECT_GE(frames_after_silence(lines), 3) << run.out;
+    // Data back once, between the silence and the first frame after it.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), back), 1) << run.out;
+    const auto silent_at = std::find(lines.begin(), lines.end(), silence);
+    const auto back_at = std::find(lines.begin(), lines.end(), back);
+    ASSERT_TRUE(silent_at < back_at && back_at + 1 < lines.end()) << run.out;
+    EXPECT_EQ(std::count_if(silent_at, back_at, [](const std::string& l) { return l.rfind("In1: ", 0) == 0; }), 0);
+    EXPECT_EQ((back_at + 1)->rfind("In1: ", 0), 0u) << run.out;
+    for (const std::string& shown : lines_of(run.out)) EXPECT_TRUE(timed(shown)) << shown;
 }
 
 TEST_F(Zelk20ctl, ReadPrintsAndSavesTheModulesBytesInTheWindowsFileFormat) {
@@ -182,6 +258,7 @@ TEST_F(Zelk20ctl, ReadPrintsAndSavesTheModulesBytesInTheWindowsFileFormat) {
     EXPECT_TRUE(contains(run.out, "threshold I[A]: In1 1,0 In2 21,0 Out 15,1\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "port 2: overcurrent I1, overcurrent I2, hardware fault; output inverted\n"));
     EXPECT_TRUE(contains(run.err, "transmission successful!"));
+    EXPECT_TRUE(contains(run.err, "saved to " + file.string() + "\n")) << run.err;
 
     EXPECT_EQ(file_text(file), "KORVA_ZELK20\r\nFA,C8,C9,0A,D2,97;\r\n05,01,98,02;\r\nAE0DFDD12F249\r\n");
     const ConfigFileRead read = read_config_file(file_text(file));
@@ -191,11 +268,34 @@ TEST_F(Zelk20ctl, ReadPrintsAndSavesTheModulesBytesInTheWindowsFileFormat) {
     EXPECT_EQ(from_file, held);
 }
 
+// A name given relative to the folder the command runs in, or with a detour,
+// is told as the one place it went.
+TEST_F(Zelk20ctl, ReadSaveSaysWhereItSavedAsAFullPath) {
+    fs::create_directories(temp.path() / "sub");
+    struct Case {
+        fs::path given;
+        const char* language;
+        const char* said;
+    };
+    const Case cases[] = {
+        {fs::relative(temp.path() / "relative.txt"), "en", "saved to "},
+        {temp.path() / "sub" / ".." / "detour.txt", "de", "gespeichert in "},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = ctl({"read", "--save", c.given.string(), "--lang", c.language});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const fs::path full = temp.path() / c.given.filename();
+        EXPECT_TRUE(contains(run.err, c.said + full.string() + "\n")) << run.err;
+        EXPECT_EQ(fs::file_size(full), 63u);
+    }
+}
+
 TEST_F(Zelk20ctl, ReadThatCannotSaveStillPrintsAndExitsTwo) {
     const ProgramRun run = ctl({"read", "--save", (temp.path() / "no-such-folder" / "module.cfg").string()});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_TRUE(contains(run.out, "ZELK20-Version: V1.3"));
     EXPECT_TRUE(contains(run.err, "file could not be saved")) << run.err;
+    EXPECT_FALSE(contains(run.err, "saved to")) << run.err;
 }
 
 TEST_F(Zelk20ctl, WriteWithVerifyLeavesTheModuleHoldingWhatTheWindowWouldSend) {
@@ -297,6 +397,30 @@ TEST_F(Zelk20ctl, PortsListsElevenNamesWithExistingDevicesOrNone) {
             EXPECT_TRUE(fs::exists(device)) << lines[k];
         }
     }
+}
+
+// Another program holds COM1 (a monitor of our own, which takes a lock file
+// as other serial programs do): ports names it without opening the port,
+// and forgets it once it has ended.
+TEST_F(Zelk20ctl, PortsNamesTheProgramThatHoldsAPortByItsLockFile) {
+    if (::access("/run/lock", W_OK) != 0 && ::access("/var/lock", W_OK) != 0) {
+        GTEST_SKIP() << "no lock folder to write to";
+    }
+    const std::string com1 = "COM1   " + module->port_path() + " (ZELK20_COM1)";
+    TempFolder holder_folder;
+    ChildProgram holder(ZELK20CTL_PATH, {"monitor", "--seconds", "60"}, holder_folder.path());
+    ASSERT_TRUE(wait_until([&] { return !file_text(holder_folder.path() / "stdout").empty(); }, 15000ms));
+    for (const auto& [language, held] :
+         {std::pair{"en", "; in use by zelk20ctl (PID "}, std::pair{"de", "; belegt von zelk20ctl (PID "}}) {
+        const ProgramRun run = ctl({"ports", "--lang", language});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const std::vector<std::string> lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 11u) << run.out;
+        EXPECT_EQ(lines[0], com1 + held + std::to_string(holder.pid()) + ")");
+    }
+    holder.signal(SIGINT);
+    ASSERT_EQ(holder.wait(15000ms).exit_code, 0);
+    EXPECT_EQ(lines_of(ctl({"ports"}).out).at(0), com1);
 }
 
 TEST_F(Zelk20ctl, PortBeyondTheSystemsListIsAbsent) {

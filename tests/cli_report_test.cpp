@@ -67,22 +67,24 @@ std::chrono::system_clock::time_point at(std::time_t seconds, int milliseconds) 
     return std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(milliseconds);
 }
 
-TEST_F(LocalTime, Iso8601WithMillisecondsAndTheOffsetAcrossDayAndYearEnds) {
+TEST_F(LocalTime, Iso8601AndTimeOfDayWithMillisecondsAndTheOffsetAcrossDayAndYearEnds) {
     struct Case {
         const char* zone;
         std::time_t seconds;
         int milliseconds;
         const char* text;
+        const char* clock;  // what a monitor line begins with
     };
     const Case cases[] = {
-        {"UTC0", 1798759805, 45, "2026-12-31T23:30:05.045+00:00"},
-        {"CET-1", 1798759805, 45, "2027-01-01T00:30:05.045+01:00"},
-        {"IST-5:30", 1798759805, 999, "2027-01-01T05:00:05.999+05:30"},
-        {"EST5", 1767232800, 0, "2025-12-31T21:00:00.000-05:00"},
+        {"UTC0", 1798759805, 45, "2026-12-31T23:30:05.045+00:00", "23:30:05.045"},
+        {"CET-1", 1798759805, 45, "2027-01-01T00:30:05.045+01:00", "00:30:05.045"},
+        {"IST-5:30", 1798759805, 999, "2027-01-01T05:00:05.999+05:30", "05:00:05.999"},
+        {"EST5", 1767232800, 0, "2025-12-31T21:00:00.000-05:00", "21:00:00.000"},
     };
     for (const Case& c : cases) {
         set_zone(c.zone);
         EXPECT_EQ(iso8601_local(at(c.seconds, c.milliseconds)), c.text) << c.zone;
+        EXPECT_EQ(local_clock_time(at(c.seconds, c.milliseconds)), c.clock) << c.zone;
     }
 }
 
@@ -102,6 +104,47 @@ TEST_F(LocalTime, CsvHeaderAndRowHoldNumbersWithADecimalPointAndOneColumnPerAlar
     EXPECT_EQ(csv_row(at(1798759805, 0), extremes),
               "2026-12-31T23:30:05.000+00:00,655.35,0.00,0.05,1.00,9.99,10.00,0.00,0.00,0.00,0.00,0.00,0.00,"
               "25.5,0.0,0.9,1.0,10.0,0.1,0,0,0,0,0,0,0,0");
+}
+
+TEST_F(LocalTime, ExcelDeHeaderAndRowHoldSemicolonsAndDecimalCommas) {
+    set_zone("UTC0");
+    EXPECT_EQ(csv_header(CsvFormat::excel_de),
+              "time;u_in1_V;u_in2_V;u_out_V;i_in1_A;i_in2_A;i_out_A;umin_in1_V;umin_in2_V;umin_out_V;"
+              "imax_in1_A;imax_in2_A;imax_out_A;pgood_in1_V;pgood_in2_V;pgood_out_V;igood_in1_A;igood_in2_A;"
+              "igood_out_A;alarm_pgood_in1;alarm_pgood_in2;alarm_pgood_out;alarm_overcurrent_in1;"
+              "alarm_overcurrent_in2;alarm_overcurrent_out;alarm_bit6;alarm_hardware_fault");
+    EXPECT_EQ(csv_row(at(1798759805, 45), values_of(test::typical_frame(0xC1)), CsvFormat::excel_de),
+              "2026-12-31T23:30:05.045+00:00;24,12;23,98;23,80;2,35;1,85;4,20;23,90;23,75;23,60;2,50;1,99;4,47;"
+              "20,4;20,4;20,4;20,0;20,0;20,0;1;0;0;0;0;0;1;1");
+    // Today's format stays the default.
+    EXPECT_EQ(csv_row(at(1798759805, 45), values_of(test::typical_frame(0xC1)), CsvFormat::plain),
+              csv_row(at(1798759805, 45), values_of(test::typical_frame(0xC1))));
+}
+
+// A field that holds the separator, a quote or a line end, as a spreadsheet
+// program reads it back: quoted, its quotes doubled.
+TEST(CsvLine, QuotesOnlyAFieldThatWouldSplitOrEndTheLine) {
+    struct Case {
+        CsvFormat format;
+        const char* field;
+        const char* written;
+    };
+    const Case cases[] = {
+        {CsvFormat::plain, "konfig1.txt", "konfig1.txt"},
+        {CsvFormat::plain, "a,b.txt", "\"a,b.txt\""},
+        {CsvFormat::excel_de, "a,b.txt", "a,b.txt"},
+        {CsvFormat::excel_de, "a;b.txt", "\"a;b.txt\""},
+        {CsvFormat::plain, "a;b.txt", "a;b.txt"},
+        {CsvFormat::excel_de, "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {CsvFormat::plain, "two\r\nlines", "\"two\r\nlines\""},
+        {CsvFormat::plain, "", ""},
+    };
+    for (const Case& c : cases) {
+        const char separator = c.format == CsvFormat::plain ? ',' : ';';
+        EXPECT_EQ(CsvLine(c.format).text("x").text(c.field).text("y").line(),
+                  std::string("x") + separator + c.written + separator + "y")
+            << c.field;
+    }
 }
 
 TEST(ConfigurationText, NamesThresholdsEventsInversionAndProgrammingInBothLanguages) {
@@ -152,12 +195,13 @@ TEST(PortFailureText, GivesTheReasonAndTheDialoutHintForPermission) {
               "cannot open COM7: no such device (No such file or directory)");
 }
 
-TEST(PortLine, NamesTheDeviceAndWhatTheSystemSaysOrNone) {
+TEST(PortLine, NamesTheDeviceWhatTheSystemSaysAndItsHolderOrNone) {
     struct Case {
         const char* port;
         PortTarget target;
         Language language;
         const char* line;
+        std::optional<PortHolder> holder = std::nullopt;
     };
     const SystemPort ftdi{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "ttyUSB0", "FTDI",
                           "FT232R USB UART", "A1B2C3"};
@@ -169,8 +213,18 @@ TEST(PortLine, NamesTheDeviceAndWhatTheSystemSaysOrNone) {
          "COM3   /tmp/zelk20-com3 (ZELK20_COM3)"},
         {"COM10", {}, Language::german, "COM10  kein Gerät"},
         {"COM11", {}, Language::english, "COM11  no device"},
+        {"COM2", {.port = ftdi, .variable = ""}, Language::english,
+         "COM2   /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 (ttyUSB0): FTDI, FT232R USB UART, A1B2C3; "
+         "in use by minicom (PID 4711)",
+         PortHolder{.pid = 4711, .program = "minicom"}},
+        {"COM1", {.port = {"/dev/ttyS0", "ttyS0", "", "", ""}, .variable = ""}, Language::german,
+         "COM1   /dev/ttyS0; belegt von minicom (PID 4711)", PortHolder{.pid = 4711, .program = "minicom"}},
+        {"COM3", {.port = {"/tmp/zelk20-com3", "", "", "", ""}, .variable = "ZELK20_COM3"}, Language::english,
+         "COM3   /tmp/zelk20-com3 (ZELK20_COM3); in use by another program (PID 12)", PortHolder{.pid = 12, .program = ""}},
+        {"COM3", {.port = {"/dev/ttyS2", "ttyS2", "", "", ""}, .variable = ""}, Language::german,
+         "COM3   /dev/ttyS2; belegt von einem anderen Programm (PID 12)", PortHolder{.pid = 12, .program = ""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(port_line(c.port, c.target, c.language), c.line) << c.port;
+    for (const Case& c : cases) EXPECT_EQ(port_line(c.port, c.target, c.holder, c.language), c.line) << c.port;
 }
 
 ParsedOptions parse(std::vector<std::string_view> arguments) { return parse_options(arguments); }
@@ -183,6 +237,12 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(monitor.options->csv_file, "log.csv");
     EXPECT_DOUBLE_EQ(monitor.options->seconds.value_or(0), 2.5);
     EXPECT_EQ(monitor.options->language, Language::german);
+    EXPECT_EQ(monitor.options->csv_format, std::nullopt);  // plain
+    const auto excel = parse({"monitor", "--csv-format", "excel-de", "--csv", "log.csv"});
+    ASSERT_TRUE(excel.options) << excel.error;
+    EXPECT_EQ(excel.options->csv_format, CsvFormat::excel_de);
+    EXPECT_EQ(parse({"monitor", "--csv", "log.csv", "--csv-format", "plain"}).options.value_or(Options{}).csv_format,
+              CsvFormat::plain);
 
     const auto write = parse({"write", "module.cfg", "--verify", "--port", "/dev/ttyUSB0"});
     ASSERT_TRUE(write.options) << write.error;
@@ -212,7 +272,7 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
     const Case cases[] = {
         {{}, "a command is needed: monitor, read, write or ports"},
         {{"ports", "--port", "COM2"}, "--port goes with monitor, read and write"},
-        {{"ports", "--frames", "3"}, "--csv, --frames and --seconds go with monitor"},
+        {{"ports", "--frames", "3"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
         {{"flash"}, "unknown command flash"},
         {{"read", "--baud", "19200"}, "unknown option --baud"},
         {{"read", "--port", "COM12"}, "there is no port COM12; the ports are COM1 to COM11"},
@@ -224,7 +284,12 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         {{"monitor", "--frames", "12x"}, "--frames needs a whole number above 0"},
         {{"monitor", "--seconds", "-1"}, "--seconds needs a number above 0"},
         {{"monitor", "--frames", "5", "--seconds", "5"}, "give --frames or --seconds, not both"},
-        {{"read", "--csv", "x.csv"}, "--csv, --frames and --seconds go with monitor"},
+        {{"read", "--csv", "x.csv"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
+        {{"read", "--csv-format", "plain"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
+        {{"monitor", "--csv-format", "excel-de"}, "--csv-format goes with --csv"},
+        {{"monitor", "--csv", "x.csv", "--csv-format", "excel"}, "--csv-format takes plain or excel-de"},
+        {{"monitor", "--csv", "x.csv", "--csv-format"}, "--csv-format takes plain or excel-de"},
+        {{"monitor", "--csv", "x.csv", "--csv-format", "xlsx", "--lang", "de"}, "--csv-format nimmt plain oder excel-de"},
         {{"monitor", "--save", "x.cfg"}, "--save goes with read"},
         {{"read", "--verify"}, "--verify and --defaults go with write"},
         {{"write"}, "write needs a configuration file or --defaults"},

@@ -153,6 +153,13 @@ TEST(History, EventRowsCarryTheFrameLogsTimeAndColumnNames) {
               "2026-12-31T23:30:05.045+00:00,link,silent");
     EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::hand_over, .on = false}),
               "2026-12-31T23:30:05.045+00:00,hand_over,back");
+    // For German spreadsheet programs: the same words between semicolons.
+    EXPECT_EQ(history_events_csv_header(CsvFormat::excel_de), "time;event;state");
+    EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::alarm, .lamp = 6, .on = true},
+                      CsvFormat::excel_de),
+              "2026-12-31T23:30:05.045+00:00;alarm_hardware_fault;on");
+    EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::link, .on = false}, CsvFormat::excel_de),
+              "2026-12-31T23:30:05.045+00:00;link;back");
     ::unsetenv("TZ");
     ::tzset();
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -87,6 +88,8 @@ private slots:
     void silent_second_gives_the_link_rows_and_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
     void recording_parses_back_to_the_frames_sent();
+    void recording_in_the_format_chosen_data();
+    void recording_in_the_format_chosen();
     void recording_that_cannot_write_is_reported_in_red_data();
     void recording_that_cannot_write_is_reported_in_red();
     void plot_saved_as_png();
@@ -319,6 +322,87 @@ void HistoryWindowTest::recording_parses_back_to_the_frames_sent() {
     QVERIFY(event_lines[1].endsWith(",link,silent"));
     QVERIFY(event_lines[2].endsWith(",link,back"));
     QCOMPARE(event_lines[1].section(',', 0, 0).size(), QString("2026-12-10T14:05:09.042+01:00").size());
+}
+
+void HistoryWindowTest::recording_in_the_format_chosen_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QByteArray>("start");  // what both files begin with
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QChar>("decimal_mark");
+    const QStringList german = {"CSV (*.csv)", "CSV für Excel deutsch: Semikolon, Dezimalkomma (*.csv)"};
+    const QStringList english = {"CSV (*.csv)", "CSV for German Excel: semicolon, decimal comma (*.csv)"};
+    QTest::newRow("CSV, German") << false << 0 << german << QByteArray("time,") << QChar(',') << QChar('.');
+    QTest::newRow("Excel German, German") << false << 1 << german << QByteArray("\xEF\xBB\xBFtime;") << QChar(';')
+                                          << QChar(',');
+    QTest::newRow("Excel German, English") << true << 1 << english << QByteArray("\xEF\xBB\xBFtime;") << QChar(';')
+                                           << QChar(',');
+}
+
+// The save dialog offers the two formats in the window's language; the one
+// picked goes to both files, and is offered first the next time.
+void HistoryWindowTest::recording_in_the_format_chosen() {
+    QFETCH(bool, english);
+    QFETCH(int, filter);
+    QFETCH(QStringList, offered);
+    QFETCH(QByteArray, start);
+    QFETCH(QChar, separator);
+    QFETCH(QChar, decimal_mark);
+    QTemporaryDir folder;
+    this->start({}, {.alarm = 0x00});  // no alarm comes or goes: the event file holds its header alone
+    if (english) program->main()->englischClick();
+    const QString path = folder.filePath("log.csv");
+    QStringList shown;
+    QString first_offered;
+    when_modal<QFileDialog>([&, filter](QFileDialog* dialog) {
+        shown = dialog->nameFilters();
+        first_offered = dialog->selectedNameFilter();
+        // As the user picks it, in the dialog's file type list.
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) types->setCurrentIndex(filter);
+        answer_next_dialog(path);
+    });
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QCOMPARE(shown, offered);
+    QCOMPARE(first_offered, offered[0]);
+    QVERIFY(verlauf()->recording());
+    const std::size_t first = points();
+    QTRY_VERIFY(points() >= first + 3);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(!verlauf()->recording());
+
+    QFile frames(path);
+    QVERIFY(frames.open(QIODevice::ReadOnly));
+    const QByteArray bytes = frames.readAll();
+    QVERIFY2(bytes.startsWith(start), bytes.left(20).constData());
+    const QStringList rows = QString::fromUtf8(bytes.mid(start.size() - 5)).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.value(0).split(separator), QString::fromStdString(csv_header()).split(','));
+    QCOMPARE(static_cast<std::size_t>(rows.size() - 1), points() - first);
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList fields = rows[r].split(separator);
+        QCOMPARE(fields.size(), 1 + 18 + 8);
+        const StatusValues& sent = verlauf()->history().points()[first + static_cast<std::size_t>(r) - 1].values;
+        for (int k = 0; k < 12; ++k) {
+            QCOMPARE(QString(fields[1 + k]).replace(decimal_mark, '.').toDouble(),
+                     sent.measured_hundredths[static_cast<std::size_t>(k)] / 100.0);
+        }
+        for (int k = 0; k < 6; ++k) {
+            QCOMPARE(QString(fields[13 + k]).replace(decimal_mark, '.').toDouble(),
+                     sent.threshold_tenths[static_cast<std::size_t>(k)] / 10.0);
+        }
+    }
+    QFile events(folder.filePath("log-events.csv"));
+    QVERIFY(events.open(QIODevice::ReadOnly));
+    QCOMPARE(events.readAll(), start.left(start.size() - 5) + QString("time%1event%1state\r\n").arg(separator).toUtf8());
+
+    // The next recording offers the format of this one first.
+    when_modal<QFileDialog>([&](QFileDialog* dialog) {
+        first_offered = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(!verlauf()->recording());
+    QCOMPARE(first_offered, offered[filter]);
 }
 
 void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red_data() {

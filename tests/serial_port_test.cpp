@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <sstream>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <numeric>
@@ -15,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "link/monitor_link.h"
+#include "link/port_holder.h"
 #include "link/uucp_lock.h"
 #include "sim/pseudo_terminal.h"
+
+extern char** environ;
 
 namespace zelk20 {
 namespace {
@@ -259,6 +264,42 @@ TEST(SerialPort, UucpLockFilesAreTakenAndHonoured) {
     EXPECT_TRUE(taken.is_open()) << taken.failure_text();
     taken.close();
     EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// Who holds a port, by the lock files alone (zelk20ctl ports): this process
+// while it has the port open, another running program by its name, and no
+// one once that program has ended or when the lock names no PID.
+TEST(PortHolder, IsTheRunningProgramThatTheLockFileNames) {
+    auto line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line);
+    const std::string device = line->slave_path();
+    EXPECT_EQ(port_holder(device), std::nullopt);
+    std::string lock;
+    if (take_uucp_lock(device, lock) != UucpLockResult::taken) GTEST_SKIP() << "no lock folder to write to";
+    release_uucp_lock(lock);
+    {
+        SerialPort port = SerialPort::open(device);
+        ASSERT_TRUE(port.is_open());
+        EXPECT_EQ(port_holder(device), (PortHolder{.pid = ::getpid(), .program = "line_tests"}));
+    }
+    EXPECT_EQ(port_holder(device), std::nullopt);
+
+    auto write_lock = [&lock](const std::string& content) { std::ofstream(lock) << content; };
+    char sleep_name[] = "sleep";
+    char seconds[] = "60";
+    char* arguments[] = {sleep_name, seconds, nullptr};
+    pid_t other = 0;
+    ASSERT_EQ(::posix_spawnp(&other, "sleep", nullptr, nullptr, arguments, environ), 0);
+    std::ostringstream pid;
+    pid << std::setw(10) << other << "\n";
+    write_lock(pid.str());
+    EXPECT_EQ(port_holder(device), (PortHolder{.pid = other, .program = "sleep"}));
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    EXPECT_EQ(port_holder(device), std::nullopt) << "a stale lock holds nothing";
+    write_lock("no pid\n");
+    EXPECT_EQ(port_holder(device), std::nullopt);
+    std::filesystem::remove(lock);
 }
 
 TEST(SerialPort, MissingDeviceGivesADeadPortThatReadsNothingAtOnce) {

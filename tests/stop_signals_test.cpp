@@ -55,6 +55,8 @@ struct Case {
     bool silent_module;  // a load or write that goes on retrying, instead of a port held throughout
     int exit_code;
     std::string message;  // on stderr
+    // Signalled only once it has shown a frame: a monitor run without any exits 1.
+    bool after_a_frame = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -95,6 +97,9 @@ TEST_P(StopSignal, EndsPromptlyAndReleasesThePortAndItsLockFile) {
         if (lock_folder_writable()) {
             ASSERT_TRUE(wait_until([&] { return lock_file_exists(device); }));
         }
+        if (c.after_a_frame) {
+            ASSERT_TRUE(wait_until([&] { return !file_text(temp.path() / "stdout").empty(); }, 15000ms));
+        }
     }
     const auto signalled = std::chrono::steady_clock::now();
     child.signal(c.signal);
@@ -119,7 +124,7 @@ std::vector<Case> cases() {
                                               std::pair{SIGHUP, "SIGHUP"}}) {
         const std::string suffix = std::string("_") + signal_name;
         all.push_back({"zelk20" + suffix, ZELK20_PATH, {}, signal, false, 0, ""});
-        all.push_back({"zelk20ctl_monitor" + suffix, ZELK20CTL_PATH, {"monitor"}, signal, false, 0, "frames shown"});
+        all.push_back({"zelk20ctl_monitor" + suffix, ZELK20CTL_PATH, {"monitor"}, signal, false, 0, "frames shown", true});
         for (const std::vector<std::string>& arguments : {std::vector<std::string>{"read"},
                                                           std::vector<std::string>{"write", "--defaults"}}) {
             all.push_back({"zelk20ctl_" + arguments[0] + suffix, ZELK20CTL_PATH, arguments, signal, true, 128 + signal,

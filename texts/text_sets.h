@@ -84,6 +84,12 @@ inline constexpr Message record{"Aufnahme...", "record..."};
 inline constexpr Message stop_recording{"Aufnahme beenden", "stop recording"};
 inline constexpr Message recording_to{"Aufnahme in ", "recording to "};  // the file names follow
 inline constexpr Message file_not_written{"Datei lässt sich nicht schreiben: ", "cannot write the file: "};
+// The recording's two formats, as its save dialog offers them: the plain
+// one of zelk20ctl monitor --csv, and the one German spreadsheet programs
+// open in columns.
+inline constexpr Message plain_csv_filter{"CSV (*.csv)", "CSV (*.csv)"};
+inline constexpr Message excel_de_csv_filter{"CSV für Excel deutsch: Semikolon, Dezimalkomma (*.csv)",
+                                             "CSV for German Excel: semicolon, decimal comma (*.csv)"};
 // The columns of the event list.
 inline constexpr Message time_column{"Zeit", "time"};
 inline constexpr Message event_column{"Ereignis", "event"};

@@ -89,7 +89,16 @@ void drop_step_points_before(QCPGraphDataContainer& data, double key) {
     data.removeBefore(key);
 }
 
-QFileDialog* make_save_dialog(QWidget* parent, const char* name, const char* filter, const char* suffix) {
+// The recording's formats, in the order its save dialog offers them.
+struct RecordingFormat {
+    CsvFormat format;
+    const Message* filter;
+};
+constexpr std::array<RecordingFormat, 2> recording_formats = {
+    RecordingFormat{CsvFormat::plain, &history_texts::plain_csv_filter},
+    RecordingFormat{CsvFormat::excel_de, &history_texts::excel_de_csv_filter}};
+
+QFileDialog* make_save_dialog(QWidget* parent, const char* name, const QString& filter, const char* suffix) {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(name);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -231,7 +240,7 @@ void TVerlauf::build_controls() {
         if (plot_live()) update_view();
     });
 
-    SaveDialog1 = make_save_dialog(this, "SaveDialog1", "CSV (*.csv)", "csv");
+    SaveDialog1 = make_save_dialog(this, "SaveDialog1", text(history_texts::plain_csv_filter, language_), "csv");
     SaveDialog2 = make_save_dialog(this, "SaveDialog2", "PNG (*.png)", "png");
     show_status();
     update_view();
@@ -351,7 +360,7 @@ QWidget* TVerlauf::build_event_table() {
 
 void TVerlauf::frame_taken(const StatusValues& values, Time time) {
     const std::vector<HistoryEvent> events = history_.frame(time, values);
-    if (frames_file_) frames_file_->add(csv_row(time, values));
+    if (frames_file_) frames_file_->add(csv_row(time, values, recording_format_));
     note(events);
     if (frames_file_ && !frames_file_->good()) show_failure(frames_name_);
     if (!plot_live()) return;
@@ -383,7 +392,7 @@ void TVerlauf::note(std::span<const HistoryEvent> events) {
 
 void TVerlauf::record(std::span<const HistoryEvent> events) {
     if (!events_file_) return;
-    for (const HistoryEvent& event : events) events_file_->add(csv_row(event));
+    for (const HistoryEvent& event : events) events_file_->add(csv_row(event, recording_format_));
     if (!events_file_->good()) show_failure(events_name_);
 }
 
@@ -393,16 +402,27 @@ void TVerlauf::aufnahmeClick() {
         show_status();
         return;
     }
+    QStringList filters;
+    for (const RecordingFormat& offered : recording_formats) filters << text(*offered.filter, language_);
+    SaveDialog1->setNameFilters(filters);
+    // The format of the last recording is offered first.
+    for (std::size_t k = 0; k < recording_formats.size(); ++k) {
+        if (recording_formats[k].format == recording_format_) SaveDialog1->selectNameFilter(filters[static_cast<int>(k)]);
+    }
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
+    const auto chosen_filter =
+        static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(SaveDialog1->selectedNameFilter())));
+    recording_format_ = recording_formats[chosen_filter].format;
     const QString frames = SaveDialog1->selectedFiles().first();
     const QFileInfo chosen(frames);
     const QString events = chosen.dir().filePath(chosen.completeBaseName() + "-events.csv");
     failed_file_.clear();
     frames_name_ = QDir::toNativeSeparators(frames);
     events_name_ = QDir::toNativeSeparators(events);
-    frames_file_.emplace(std::filesystem::path(frames.toStdU16String()), csv_header());
+    frames_file_.emplace(std::filesystem::path(frames.toStdU16String()), csv_header(recording_format_), recording_format_);
     if (!frames_file_->good()) return show_failure(frames_name_);
-    events_file_.emplace(std::filesystem::path(events.toStdU16String()), history_events_csv_header());
+    events_file_.emplace(std::filesystem::path(events.toStdU16String()), history_events_csv_header(recording_format_),
+                         recording_format_);
     if (!events_file_->good()) return show_failure(events_name_);
     show_status();
 }

@@ -62,7 +62,7 @@ public:
     // How long the last redraw of the plot took.
     double last_redraw_ms() const;
 
-    QFileDialog* SaveDialog1 = nullptr;  // the recording's file
+    QFileDialog* SaveDialog1 = nullptr;  // the recording's file, in one of two formats
     QFileDialog* SaveDialog2 = nullptr;  // the plot as a picture
 
 protected:
@@ -109,6 +109,7 @@ private:
 
     std::optional<zelk20::CsvFile> frames_file_;
     std::optional<zelk20::CsvFile> events_file_;
+    zelk20::CsvFormat recording_format_ = zelk20::CsvFormat::plain;  // both files' format, chosen in the save dialog
     QString frames_name_;      // the recording's two files, as the status line names them
     QString events_name_;
     QString failed_file_;      // the file that could not be written, shown in red
