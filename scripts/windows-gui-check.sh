@@ -68,7 +68,6 @@ setup=$(echo build-windows-gui/zelk20-*-win64-setup.exe)
 installed="$WINEPREFIX/drive_c/Program Files/ZELK20 service tool"
 code=0
 timeout 120 wine "$setup" /S >"$out" 2>&1 </dev/null || code=$?
-wineserver -w 2>/dev/null || true
 ls "$installed" >>"$out" 2>&1 || true
 check "the installer puts the programs, licence and uninstaller in Program Files" 0 \
   zelk20.exe zelk20ctl.exe LICENSE.txt README.txt Uninstall.exe
@@ -103,15 +102,12 @@ if [ -n "$window" ] && [ -n "${ZELK20_SCREENSHOTS:-}" ]; then
   echo "windows-gui-check: screenshots in $ZELK20_SCREENSHOTS (wine_main_de.png, wine_main_en.png)"
 fi
 kill "$program" 2>/dev/null || true
-wine taskkill /f /im zelk20.exe >/dev/null 2>&1 || true
-wineserver -w 2>/dev/null || true
-wineserver -p >/dev/null 2>&1
+timeout 20 wine taskkill /f /im zelk20.exe >/dev/null 2>&1 || true
 
 code=0
 timeout 120 wine "C:\\Program Files\\ZELK20 service tool\\Uninstall.exe" /S >"$out" 2>&1 </dev/null || code=$?
 # The uninstaller runs on from a copy of itself; wait for it.
 for _ in $(seq 150); do [ -e "$installed" ] || break; sleep 0.2; done
-wineserver -w 2>/dev/null || true
 leftovers=$( { [ ! -e "$installed" ] || find "$installed"; find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname '*ZELK20*'; } 2>&1)
 if [ -n "$leftovers" ]; then code=1; echo "left behind: $leftovers" >>"$out"; fi
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZELK20 service tool' >/dev/null 2>&1; then
