@@ -290,6 +290,16 @@ TEST(PortHolder, IsTheRunningProgramThatTheLockFileNames) {
     char* arguments[] = {sleep_name, seconds, nullptr};
     pid_t other = 0;
     ASSERT_EQ(::posix_spawnp(&other, "sleep", nullptr, nullptr, arguments, environ), 0);
+    // Until the child has become `sleep`, the system still names it after this test.
+    const auto comm = [other] {
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::to_string(other) + "/comm"), name);
+        return name;
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         comm() != "sleep" && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::ostringstream pid;
     pid << std::setw(10) << other << "\n";
     write_lock(pid.str());
