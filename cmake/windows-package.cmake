@@ -28,6 +28,10 @@ set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
 set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# A 64-bit installer, as the programs are: it runs where only 64-bit Windows
+# programs can (Wine without its 32-bit half, say), and installs into the
+# 64-bit Program Files and registry.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # The zip and the installer by their own names (CPack gives both one).
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/windows-package-names.cmake")
 set(CPACK_PACKAGE_FILE_NAME "zelk20-${PROJECT_VERSION}-win64")

@@ -41,7 +41,6 @@ if ! (cd "$out" && cpack -G "ZIP;NSIS") >"$log" 2>&1; then
   echo "windows-build: packing failed" >&2
   exit 1
 fi
-grep -h "Runtime DLLs\|import only" "$out"/_CPack_Packages/win64/*/install_manifest*.txt "$log" 2>/dev/null | head -n 1 || true
 for file in "$out"/zelk20-*-win64.zip "$out"/zelk20-*-win64-setup.exe; do
   echo "windows-build: $file ($(du -h "$file" | cut -f1))"
 done
