@@ -8,7 +8,9 @@
 // and a port device of its own bus, serial-base, between them (and every
 // such port then has a driver, "port", placeholders too).
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -70,6 +72,26 @@ struct Adapter {
     bool acm{};               // a CDC-ACM device: the tty hangs off the interface itself
     std::string node_link{};  // the node dev/NAME is a link to this (a pseudo-terminal); else a plain file
 };
+
+// udev's names for the adapters of the tests, as udev writes them.
+inline const std::string ftdi_id = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+inline const std::string cp2102_id = "usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0";
+inline const std::string ch340_id = "usb-1a86_USB_Serial-if00-port0";
+inline const std::string arduino_id = "usb-Arduino__www.arduino.cc__0043_7563331313335-if00";
+// The by-path name of a port of the USB device in `socket` ("1-2", "1-1.3") on bus 1.
+inline std::string usb_path(const std::string& socket, int interface = 0, bool acm = false) {
+    return "pci-0000:00:14.0-usb-0:" + socket.substr(2) + ":1." + std::to_string(interface) + (acm ? "" : "-port0");
+}
+// The adapters as udev has done with them; the node a link to `node_link` where that is given.
+inline Adapter ftdi_in(const std::string& name, const std::string& socket, const std::string& node_link = "") {
+    return {name, socket, ftdi, ftdi_id, usb_path(socket), 0, false, node_link};
+}
+inline Adapter cp2102_in(const std::string& name, const std::string& socket, const std::string& node_link = "") {
+    return {name, socket, cp2102, cp2102_id, usb_path(socket), 0, false, node_link};
+}
+inline Adapter ch340_in(const std::string& name, const std::string& socket, const std::string& node_link = "") {
+    return {name, socket, ch340, ch340_id, usb_path(socket), 0, false, node_link};
+}
 
 class FakeMachine {
 public:
@@ -262,6 +284,29 @@ private:
 
     std::filesystem::path root_;
     KernelLayout layout_;
+};
+
+// The program's port list reads the made-up machine at `root` (through
+// ZELK20_SYSTEM_ROOT, which child programs inherit) while this lives.
+class SystemRoot {
+public:
+    explicit SystemRoot(const std::filesystem::path& root) {
+        if (const char* before = std::getenv(variable)) before_ = before;
+        ::setenv(variable, root.c_str(), 1);
+    }
+    ~SystemRoot() {
+        if (before_) {
+            ::setenv(variable, before_->c_str(), 1);
+        } else {
+            ::unsetenv(variable);
+        }
+    }
+    SystemRoot(const SystemRoot&) = delete;
+    SystemRoot& operator=(const SystemRoot&) = delete;
+
+private:
+    static constexpr const char* variable = "ZELK20_SYSTEM_ROOT";
+    std::optional<std::string> before_;
 };
 
 }  // namespace zelk20::test

@@ -23,27 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Adapter;
+using test::arduino_id;
+using test::ch340_id;
+using test::ch340_in;
+using test::cp2102_id;
+using test::cp2102_in;
+using test::ftdi_id;
+using test::ftdi_in;
+using test::usb_path;
 using test::FakeMachine;
 using test::KernelLayout;
-
-// udev's names for the adapters of the tables, as udev writes them.
-const std::string ftdi_id = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
-const std::string cp2102_id = "usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0";
-const std::string ch340_id = "usb-1a86_USB_Serial-if00-port0";
-const std::string arduino_id = "usb-Arduino__www.arduino.cc__0043_7563331313335-if00";
-std::string usb_path(const std::string& port, int interface = 0, bool acm = false) {
-    return "pci-0000:00:14.0-usb-0:" + port + ":1." + std::to_string(interface) + (acm ? "" : "-port0");
-}
-
-Adapter ftdi_in(const std::string& name, const std::string& socket) {
-    return {name, socket, test::ftdi, ftdi_id, usb_path(socket.substr(2))};
-}
-Adapter cp2102_in(const std::string& name, const std::string& socket) {
-    return {name, socket, test::cp2102, cp2102_id, usb_path(socket.substr(2))};
-}
-Adapter ch340_in(const std::string& name, const std::string& socket) {
-    return {name, socket, test::ch340, ch340_id, usb_path(socket.substr(2))};
-}
 
 // A listed port as one line: its device (under the machine's root), its
 // name, its description, and whether it is not ready yet.
@@ -97,25 +86,24 @@ const Machine machines[] = {
          m.plug(first);
          m.plug(ch340_in("ttyUSB1", "1-2"));
      },
-     {"dev/serial/by-path/" + usb_path("2") + " | ttyUSB1 | USB Serial, USB 1-2, 1a86:7523",
-      "dev/serial/by-path/" + usb_path("4") + " | ttyUSB0 | USB Serial, USB 1-4, 1a86:7523"}},
+     {"dev/serial/by-path/" + usb_path("1-2") + " | ttyUSB1 | USB Serial, USB 1-2, 1a86:7523",
+      "dev/serial/by-path/" + usb_path("1-4") + " | ttyUSB0 | USB Serial, USB 1-4, 1a86:7523"}},
     {"two clone CP2102 with one serial number: each by its USB socket",
      [](FakeMachine& m) {
          m.run_udev();
          m.plug(cp2102_in("ttyUSB0", "1-2"));
          Adapter clone = cp2102_in("ttyUSB1", "1-1.3");
          clone.by_id.clear();
-         clone.by_path = "pci-0000:00:14.0-usb-0:1.3:1.0-port0";
          m.plug(clone);
      },
      {"dev/serial/by-path/pci-0000:00:14.0-usb-0:1.3:1.0-port0 | ttyUSB1 | Silicon Labs, CP2102 USB to UART Bridge "
       "Controller, 0001, USB 1-1.3, 10c4:ea60",
-      "dev/serial/by-path/" + usb_path("2") +
+      "dev/serial/by-path/" + usb_path("1-2") +
           " | ttyUSB0 | Silicon Labs, CP2102 USB to UART Bridge Controller, 0001, USB 1-2, 10c4:ea60"}},
     {"an FT2232: its two ports named by their interfaces",
      [](FakeMachine& m) {
-         m.plug({"ttyUSB1", "1-3", test::ft2232, "usb-FTDI_Dual_RS232-HS_FT5ZVRJN-if01-port0", usb_path("3", 1), 1});
-         m.plug({"ttyUSB0", "1-3", test::ft2232, "usb-FTDI_Dual_RS232-HS_FT5ZVRJN-if00-port0", usb_path("3", 0), 0});
+         m.plug({"ttyUSB1", "1-3", test::ft2232, "usb-FTDI_Dual_RS232-HS_FT5ZVRJN-if01-port0", usb_path("1-3", 1), 1});
+         m.plug({"ttyUSB0", "1-3", test::ft2232, "usb-FTDI_Dual_RS232-HS_FT5ZVRJN-if00-port0", usb_path("1-3", 0), 0});
      },
      {"dev/serial/by-id/usb-FTDI_Dual_RS232-HS_FT5ZVRJN-if00-port0 | ttyUSB0 | FTDI, Dual RS232-HS, FT5ZVRJN, if00",
       "dev/serial/by-id/usb-FTDI_Dual_RS232-HS_FT5ZVRJN-if01-port0 | ttyUSB1 | FTDI, Dual RS232-HS, FT5ZVRJN, if01"}},
@@ -166,7 +154,7 @@ const Machine machines[] = {
          m.uart("ttyS5", test::exar_card, 1, "22");
          m.uart("ttyS4", test::exar_card, 0, "22");
          m.plug({"ttyACM0", "1-6", test::exar_usb, "usb-Exar_Corp._XR21V1410_USB-UART_IC_K7J2Q-if00",
-                 usb_path("6", 0, true), 0, true});
+                 usb_path("1-6", 0, true), 0, true});
      },
      {"dev/ttyS0 | ttyS0 | PNP0501 (serial)", "dev/ttyS4 | ttyS4 | PCI 13a8:0354 (exar_serial)",
       "dev/ttyS5 | ttyS5 | PCI 13a8:0354 (exar_serial)",
@@ -177,7 +165,7 @@ const Machine machines[] = {
          m.pc_kernel(0);
          m.rfcomm("rfcomm1", "00:1A:7D:DA:71:13", 1, "1-10");  // connected: it hangs off the radio
          m.rfcomm("rfcomm0", "98:D3:31:F5:2A:7C", 3);
-         m.plug({"ttyACM0", "1-3", test::arduino, arduino_id, usb_path("3", 0, true), 0, true});
+         m.plug({"ttyACM0", "1-3", test::arduino, arduino_id, usb_path("1-3", 0, true), 0, true});
      },
      {"dev/serial/by-id/" + arduino_id + " | ttyACM0 | Arduino (www.arduino.cc), 0043, 7563331313335",
       "dev/rfcomm0 | rfcomm0 | Bluetooth 98:D3:31:F5:2A:7C, channel 3",
@@ -373,7 +361,7 @@ TEST_F(PortBinding, ANameStaysWithItsDeviceUntilItIsPickedAnew) {
               [](FakeMachine& m, PortBindings&) {
                   Adapter clone = cp2102_in("ttyUSB1", "1-1");
                   clone.by_id.clear();
-                  clone.by_path = usb_path("1");
+                  clone.by_path = usb_path("1-1");
                   m.plug(clone);
               },
               {1},
@@ -434,14 +422,8 @@ TEST_F(PortBinding, EnvironmentPinsAPortAndBothNamesOfAListedDeviceSaySo) {
 TEST_F(PortBinding, SystemRootFromTheEnvironmentListsTheMadeUpMachine) {
     FakeMachine m(folder);
     m.plug(ftdi_in("ttyUSB0", "1-2"));
-    const char* before = std::getenv("ZELK20_SYSTEM_ROOT");
-    ::setenv("ZELK20_SYSTEM_ROOT", m.root().c_str(), 1);
+    const test::SystemRoot root(m.root());
     const std::vector<SystemPort> ports = system_ports();
-    if (before != nullptr) {
-        ::setenv("ZELK20_SYSTEM_ROOT", before, 1);
-    } else {
-        ::unsetenv("ZELK20_SYSTEM_ROOT");
-    }
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_EQ(ports[0].device, m.by_id(ftdi_id));
 }
