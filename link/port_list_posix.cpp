@@ -102,13 +102,18 @@ std::optional<int> uart_type(const fs::path& entry, const fs::path& node, const 
     return failed == std::errc{} ? value : 0;  // a type that is no number is no UART we know
 }
 
+// Opening the port may raise and drop its modem lines, so each port is asked
+// once a run: its UART does not change while the computer runs.
 std::optional<int> kernel_uart_type(const fs::path& node) {
+    static std::map<fs::path, int> told;
+    if (const auto known = told.find(node); known != told.end()) return known->second;
     const int fd = ::open(node.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     serial_struct info{};
-    const bool told = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
+    const bool answered = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
     ::close(fd);
-    if (!told) return std::nullopt;
+    if (!answered) return std::nullopt;
+    told.emplace(node, info.type);
     return info.type;
 }
 

@@ -419,13 +419,30 @@ TEST_F(PortBinding, EnvironmentPinsAPortAndBothNamesOfAListedDeviceSaySo) {
     EXPECT_EQ(port_target(3, ports).also, std::vector<int>{1});
 }
 
-TEST_F(PortBinding, SystemRootFromTheEnvironmentListsTheMadeUpMachine) {
+// The run's bindings as the program meets them: an open binds, and what a
+// name reaches tells whether its device is gone and what it was.
+TEST_F(PortBinding, AnOpenBindsTheRunsNameAndItsStateTellsWhenTheDeviceIsGone) {
     FakeMachine m(folder);
+    m.plug(cp2102_in("ttyUSB1", "1-4"));
     m.plug(ftdi_in("ttyUSB0", "1-2"));
     const test::SystemRoot root(m.root());
-    const std::vector<SystemPort> ports = system_ports();
-    ASSERT_EQ(ports.size(), 1u);
-    EXPECT_EQ(ports[0].device, m.by_id(ftdi_id));
+    test::PortMapping pins;
+    pins.unmap(1);
+    ASSERT_EQ(system_ports().size(), 2u) << "the list reads ZELK20_SYSTEM_ROOT";
+    run_port_bindings().forget(1);
+
+    EXPECT_EQ(device_path("COM1"), m.by_id(ftdi_id));
+    m.unplug("1-2");
+    EXPECT_EQ(device_path("COM1"), "") << "not the CP2102";
+    const PortTarget com1 = port_state("com1");
+    EXPECT_TRUE(com1.gone);
+    EXPECT_EQ(device_text(com1), "");
+    EXPECT_EQ(description(com1.port), "FTDI, FT232R USB UART, A1B2C3");
+    EXPECT_EQ(port_state("COM2").port.device, m.by_id(cp2102_id));
+    EXPECT_EQ(port_state("/dev/ttyUSB7").port.device, "/dev/ttyUSB7");
+    run_port_bindings().forget(1);
+    EXPECT_EQ(device_path("COM1"), m.by_id(cp2102_id)) << "bound anew";
+    run_port_bindings().forget(1);
 }
 
 // The machine the tests run on: whatever it has, every listed device exists,
