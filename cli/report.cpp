@@ -115,7 +115,7 @@ std::string port_line(std::string_view port, const PortTarget& target, const std
     line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
     const std::string device = device_text(target);
     if (device.empty()) return line + std::string(messages::no_device.in(language));
-    const std::string about = description(target.port);
+    const std::string about = description(target, messages::also_reached_as.in(language));
     line += device + (about.empty() ? "" : ": " + about);
     if (!holder) return line;
     const std::string pid = std::to_string(holder->pid);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "link/port_binding.h"
 #include "link/port_names.h"
 
 namespace zelk20 {
@@ -31,6 +32,7 @@ std::vector<Frame> MonitorLink::poll() {
     if (listed && selected_number_ != current_port_number_) {
         current_port_number_ = selected_number_;
         current_port_name_ = port_name(selected_number_);
+        run_port_bindings().forget(selected_number_);  // the user's pick binds the name anew
         close();
         open();
     } else if ((!port_.is_open() || port_.device_lost()) &&

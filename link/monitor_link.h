@@ -79,7 +79,8 @@ public:
     explicit MonitorLink(std::string first_port) : first_port_(std::move(first_port)) {}
 
     // The port list's pick, 1 to 11 for COM1 to COM11; the next poll tick
-    // takes it up. A link that is never given a pick stays on its first port.
+    // takes it up, and the name is bound anew to the device it reaches then
+    // (port_binding.h). A link that is never given a pick stays on its first port.
     void select_port(int number) { selected_number_ = number; }
 
     // Poll tick: the port choice (opening the first port on the first tick,

@@ -8,7 +8,7 @@
 // the eleven names, each reaching its \\.\COMk whether it is there or not.
 namespace zelk20 {
 
-std::vector<SystemPort> system_ports(const std::filesystem::path&) {
+std::vector<SystemPort> system_ports(const std::filesystem::path&, const UartTypeQuery&) {
     std::vector<SystemPort> ports;
     for (int number = first_port_number; number <= last_port_number; ++number) {
         SystemPort port;

@@ -14,10 +14,12 @@
 
 #include "cli/report.h"
 #include "link/port_list.h"
+#include "link/port_names.h"
 #include "link/status_frame.h"
 #include "parameter/config_file.h"
 #include "sim/pseudo_terminal.h"
 #include "tests/child_program.h"
+#include "tests/fake_system.h"
 #include "tests/sim_fixture.h"
 #include "tests/temp_folder.h"
 #include "tests/test_frames.h"
@@ -247,6 +249,91 @@ TEST(Zelk20ctlMonitor, GoesOnLoggingWhenTheAdapterComesBack) {
     EXPECT_EQ(std::count_if(silent_at, back_at, [](const std::string& l) { return l.rfind("In1: ", 0) == 0; }), 0);
     EXPECT_EQ((back_at + 1)->rfind("In1: ", 0), 0u) << run.out;
     for (const std::string& shown : lines_of(run.out)) EXPECT_TRUE(timed(shown)) << shown;
+}
+
+// Two adapters, COM1 the FTDI: pulled out, COM1 reaches no device, never the
+// other module (which would at once show its own values, without a silence
+// line); plugged in again, in another socket, COM1 has its module back.
+TEST(Zelk20ctlMonitor, Com1StaysWithItsAdapterWhenItIsPulledOutAndComesBack) {
+    TempFolder temp;
+    FakeMachine machine(temp.path() / "machine");
+    machine.run_udev();
+    auto first = sim::SimulatedModule::start();
+    auto other = sim::SimulatedModule::start();
+    ASSERT_TRUE(first && other);
+    other->set_faults({.alarm = 0x80});  // its lines say "hardware fault"; the first module's "no alarm"
+    machine.plug(ftdi_in("ttyUSB0", "1-2", first->port_path()));
+    machine.plug(cp2102_in("ttyUSB1", "1-4", other->port_path()));
+    const SystemRoot root(machine.root());
+    PortMapping ports;
+    ports.unmap(1);
+
+    ChildProgram ctl(ZELK20CTL_PATH, {"monitor", "--port", "COM1", "--seconds", "60"}, temp.path());
+    auto shown = [&] { return lines_of(file_text(temp.path() / "stdout")); };
+    ASSERT_TRUE(wait_until([&] { return shown().size() >= 2; })) << file_text(temp.path() / "stderr");
+    first->unplug();
+    machine.unplug("1-2");
+    const std::string silence = "no data from the module for a second";
+    ASSERT_TRUE(wait_until([&] { return contains(file_text(temp.path() / "stdout"), silence); }));
+    // Time for a few reopens, each of which would have found the other module.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_FALSE(contains(file_text(temp.path() / "stdout"), "hardware fault"));
+
+    auto back = sim::SimulatedModule::start();
+    ASSERT_TRUE(back);
+    machine.plug(ftdi_in("ttyUSB2", "1-3", back->port_path()));
+    auto frames_after_silence = [&silence](const std::vector<std::string>& lines) {
+        const auto from = std::find(lines.begin(), lines.end(), silence);
+        return std::count_if(from, lines.end(), [](const std::string& l) { return l.rfind("In1: ", 0) == 0; });
+    };
+    EXPECT_TRUE(wait_until([&] { return frames_after_silence(shown()) >= 3; }, 20000ms));
+    ctl.signal(SIGINT);
+    const ProgramRun run = ctl.wait(15000ms);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), silence), 1) << run.out;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line == silence || line.ends_with("| no alarm")) << line;
+    }
+    EXPECT_TRUE(other->received().empty());
+}
+
+// A made-up machine's ports as a technician sees them: the on-board port, two
+// adapters alike by their sockets, one adapter by its by-id name and pinned
+// too, a Bluetooth port last.
+TEST(Zelk20ctlPorts, ListTheMadeUpMachinesPortsInOrderWithWhatTellsThemApart) {
+    TempFolder temp;
+    FakeMachine machine(temp.path() / "machine");
+    machine.run_udev();
+    machine.pc_kernel(1);
+    machine.on_board_uart(0);
+    machine.plug(ftdi_in("ttyUSB0", "1-2"));
+    machine.plug(ch340_in("ttyUSB1", "1-4"));
+    machine.plug(ch340_in("ttyUSB2", "1-3"));
+    machine.rfcomm("rfcomm0", "98:D3:31:F5:2A:7C", 3);
+    const SystemRoot root(machine.root());
+    PortMapping ports;
+    for (int number = first_port_number; number <= last_port_number; ++number) ports.unmap(number);
+    ports.map(7, machine.dev("ttyUSB0"));
+
+    const std::string at = machine.root().string();
+    const std::string ftdi = "FTDI, FT232R USB UART, A1B2C3";
+    const std::vector<std::string> expected = {
+        "COM1   " + at + "/dev/ttyS0: PNP0501 (serial)",
+        "COM2   " + at + "/dev/serial/by-path/" + usb_path("1-3") + " (ttyUSB2): USB Serial, USB 1-3, 1a86:7523",
+        "COM3   " + at + "/dev/serial/by-path/" + usb_path("1-4") + " (ttyUSB1): USB Serial, USB 1-4, 1a86:7523",
+        "COM4   " + at + "/dev/serial/by-id/" + ftdi_id + " (ttyUSB0): " + ftdi + ", also COM7",
+        "COM5   " + at + "/dev/rfcomm0: Bluetooth 98:D3:31:F5:2A:7C, channel 3",
+        "COM6   no device",
+        "COM7   " + at + "/dev/ttyUSB0 (ZELK20_COM7): " + ftdi + ", also COM4",
+        "COM8   no device",
+        "COM9   no device",
+        "COM10  no device",
+        "COM11  no device",
+    };
+    const ProgramRun run = run_program(ZELK20CTL_PATH, {"ports"}, temp.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(lines_of(run.out), expected);
 }
 
 TEST_F(Zelk20ctl, ReadPrintsAndSavesTheModulesBytesInTheWindowsFileFormat) {

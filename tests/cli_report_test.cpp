@@ -211,6 +211,11 @@ TEST(PortLine, NamesTheDeviceWhatTheSystemSaysAndItsHolderOrNone) {
          "COM2   /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 (ttyUSB0): FTDI, FT232R USB UART, A1B2C3"},
         {"COM3", {.port = {"/tmp/zelk20-com3", "", "", "", ""}, .variable = "ZELK20_COM3"}, Language::english,
          "COM3   /tmp/zelk20-com3 (ZELK20_COM3)"},
+        {"COM4", {.port = ftdi, .variable = "ZELK20_COM4", .also = {1, 7}}, Language::german,
+         "COM4   /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 (ZELK20_COM4): FTDI, FT232R USB UART, "
+         "A1B2C3, auch COM1, auch COM7"},
+        {"COM5", {.port = {"/dev/ttyS4", "ttyS4", "", "", "", "PCI 13a8:0354 (exar_serial)"}, .variable = "", .also = {2}},
+         Language::english, "COM5   /dev/ttyS4: PCI 13a8:0354 (exar_serial), also COM2"},
         {"COM10", {}, Language::german, "COM10  kein Gerät"},
         {"COM11", {}, Language::english, "COM11  no device"},
         {"COM2", {.port = ftdi, .variable = ""}, Language::english,

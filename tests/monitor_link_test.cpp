@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "link/port_binding.h"
 #include "link/port_list.h"
 #include "link/status_frame.h"
 #include "sim/pseudo_terminal.h"
+#include "tests/fake_system.h"
 #include "tests/sim_fixture.h"
+#include "tests/temp_folder.h"
 #include "tests/test_frames.h"
 
 namespace zelk20 {
@@ -103,6 +106,45 @@ TEST_F(SimulatedModuleTest, PortThatCannotBeOpenedReadsNothingAndAnotherPickWork
 
     EXPECT_GE(poll_for(link, 2, 1000ms).accepted, 2u);
     EXPECT_EQ(link.current_port_name(), "COM2");
+}
+
+// Through the port list of a machine with two adapters, the FTDI first: a
+// pick of COM1 while it is bound to the FTDI binds it anew, to the device it
+// reaches then (one plugged in since, whose name sorts first); the FTDI, no
+// longer bound, is dealt to the next free name.
+TEST(MonitorLink, APickOfTheListBindsTheNameAnew) {
+    test::TempFolder temp;
+    test::FakeMachine machine(temp.path());
+    auto ftdi = sim::SimulatedModule::start();
+    auto cp2102 = sim::SimulatedModule::start();
+    auto ch340 = sim::SimulatedModule::start();
+    ASSERT_TRUE(ftdi && cp2102 && ch340);
+    ftdi->set_faults({.alarm = 0x01});
+    cp2102->set_faults({.alarm = 0x02});
+    ch340->set_faults({.alarm = 0x80});
+    machine.plug(test::ftdi_in("ttyUSB0", "1-2", ftdi->port_path()));
+    machine.plug(test::cp2102_in("ttyUSB1", "1-4", cp2102->port_path()));
+    const test::SystemRoot root(machine.root());
+    test::PortMapping ports;
+    ports.unmap(1);
+    ports.unmap(2);
+    ports.unmap(3);
+    for (int number : {1, 2, 3}) run_port_bindings().forget(number);
+
+    MonitorLink link;
+    Tally tally = poll_for(link, 1, 700ms);
+    ASSERT_FALSE(tally.alarms.empty());
+    EXPECT_EQ(tally.alarms.back(), 0x01);
+    tally = poll_for(link, 2, 900ms);
+    ASSERT_FALSE(tally.alarms.empty());
+    EXPECT_EQ(tally.alarms.back(), 0x02);
+
+    machine.plug(test::ch340_in("ttyUSB2", "1-5", ch340->port_path()));
+    tally = poll_for(link, 1, 900ms);
+    ASSERT_FALSE(tally.alarms.empty());
+    EXPECT_EQ(tally.alarms.back(), 0x80) << "COM1 picked anew: the CH340";
+    EXPECT_EQ(device_path("COM3"), machine.by_id(test::ftdi_id));
+    for (int number : {1, 2, 3}) run_port_bindings().forget(number);
 }
 
 // COM11 on a machine with fewer serial ports reaches no device: absent, and

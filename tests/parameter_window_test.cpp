@@ -20,10 +20,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "link/port_binding.h"
 #include "parameter/config_file.h"
 #include "parameter/line_messages.h"
 #include "parameter/window_fields.h"
 #include "sim/simulated_module.h"
+#include "tests/fake_system.h"
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
@@ -146,6 +148,7 @@ private slots:
     void answers_are_taken_whole_or_not_at_all_data();
     void answers_are_taken_whole_or_not_at_all();
     void messages_follow_the_language();
+    void exchanges_stay_with_the_adapter_com1_reached();
     void save_and_open_round_trip();
     void open_reports_every_check_code_data();
     void open_reports_every_check_code();
@@ -360,6 +363,51 @@ void ParameterWindowTest::messages_follow_the_language() {
     answer_next_dialog(write_file("faulty.txt", "KORVA_ZELK20\r\n"));
     para()->oeffnenClick();
     QCOMPARE(status()->text(), QString("file error C7"));
+}
+
+// COM1 through the port list of a machine with two adapters, the FTDI
+// first: each exchange opens the port anew, and once COM1 has reached the
+// FTDI's module it never reaches the other one, pulled out or not.
+void ParameterWindowTest::exchanges_stay_with_the_adapter_com1_reached() {
+    const QTemporaryDir where;
+    FakeMachine machine(where.path().toStdString());
+    machine.run_udev();
+    auto first = sim::SimulatedModule::start();
+    auto other = sim::SimulatedModule::start();
+    QVERIFY(first && other);
+    first->set_parameters(odd_set);
+    other->set_faults({.alarm = 0x80});  // would light the hardware fault lamp
+    machine.plug(ftdi_in("ttyUSB0", "1-2", first->port_path()));
+    machine.plug(cp2102_in("ttyUSB1", "1-4", other->port_path()));
+    const SystemRoot root(machine.root());
+    ports.unmap(1);
+    run_port_bindings().forget(1);
+
+    para()->laden();
+    QTRY_COMPARE(status()->text(), QString("Übertragung erfolgreich!"));
+    QCOMPARE(selections(para()), odd_set_selections);
+
+    first->unplug();
+    machine.unplug("1-2");
+    para()->laden();
+    QTRY_COMPARE_WITH_TIMEOUT(status()->text(), QString("Kommunikation fehlgeschlagen!"), 10000);
+    QCOMPARE(selections(para()), (QList<int>{-1, -1, -1, -1, -1, -1}));
+
+    auto back = sim::SimulatedModule::start();  // the same adapter, in another socket
+    QVERIFY(back);
+    machine.plug(ftdi_in("ttyUSB2", "1-3", back->port_path()));
+    para()->laden();
+    QTRY_COMPARE(status()->text(), QString("Übertragung erfolgreich!"));
+    QCOMPARE(selections(para()), (QList<int>{4, 4, 4, 38, 38, 38}));  // its module holds the maker's defaults
+
+    // The main window takes COM1 back: the same module's frames.
+    para()->close();
+    QTRY_VERIFY(back->frames_sent() >= 3);
+    QTRY_VERIFY(!control<QLabel>(program->main(), "u1")->text().isEmpty());
+    QVERIFY(control(program->main(), "mb1_8_g")->isHidden());
+    QVERIFY(other->received().empty());
+    QCOMPARE(other->frames_sent(), std::size_t{0});  // it streams only to a program that holds its port
+    run_port_bindings().forget(1);
 }
 
 void ParameterWindowTest::save_and_open_round_trip() {

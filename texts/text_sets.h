@@ -68,6 +68,8 @@ inline constexpr Message file_faulty{"Datei fehlerhaft C", "file error C"};  // 
 inline constexpr Message file_not_saved{"Datei konnte nicht gespeichert werden", "file could not be saved"};
 // What a port name reaches when the system has no device for it (port list tooltips, zelk20ctl ports).
 inline constexpr Message no_device{"kein Gerät", "no device"};
+// Before the other port names that reach the same device (a pin and the list): "also COM3".
+inline constexpr Message also_reached_as{"auch ", "also "};
 }  // namespace messages
 
 // The general error box for a field of a configuration file that is no

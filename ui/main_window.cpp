@@ -84,7 +84,7 @@ QString port_tip(const PortTarget& target, Language language) {
         const std::string_view none = messages::no_device.in(language);
         return QString::fromUtf8(none.data(), static_cast<qsizetype>(none.size()));
     }
-    const std::string about = description(target.port);
+    const std::string about = description(target, messages::also_reached_as.in(language));
     return QString::fromStdString(about.empty() ? device : device + "\n" + about);
 }
 
