@@ -269,12 +269,16 @@ TEST(Zelk20ctlMonitor, Com1StaysWithItsAdapterWhenItIsPulledOutAndComesBack) {
     ports.unmap(1);
 
     ChildProgram ctl(ZELK20CTL_PATH, {"monitor", "--port", "COM1", "--seconds", "60"}, temp.path());
-    auto shown = [&] { return lines_of(file_text(temp.path() / "stdout")); };
+    auto shown = [&] { return untimed(lines_of(file_text(temp.path() / "stdout"))); };
     ASSERT_TRUE(wait_until([&] { return shown().size() >= 2; })) << file_text(temp.path() / "stderr");
     first->unplug();
     machine.unplug("1-2");
     const std::string silence = "no data from the module for a second";
-    ASSERT_TRUE(wait_until([&] { return contains(file_text(temp.path() / "stdout"), silence); }));
+    const auto is_silence = [&silence](const std::string& line) {
+        return line.starts_with("COM1 (") && line.ends_with("): " + silence);  // names the port
+    };
+    ASSERT_TRUE(wait_until([&] { return contains(file_text(temp.path() / "stdout"), silence); }))
+        << file_text(temp.path() / "stdout");
     // Time for a few reopens, each of which would have found the other module.
     std::this_thread::sleep_for(2500ms);
     EXPECT_FALSE(contains(file_text(temp.path() / "stdout"), "hardware fault"));
@@ -282,18 +286,19 @@ TEST(Zelk20ctlMonitor, Com1StaysWithItsAdapterWhenItIsPulledOutAndComesBack) {
     auto back = sim::SimulatedModule::start();
     ASSERT_TRUE(back);
     machine.plug(ftdi_in("ttyUSB2", "1-3", back->port_path()));
-    auto frames_after_silence = [&silence](const std::vector<std::string>& lines) {
-        const auto from = std::find(lines.begin(), lines.end(), silence);
+    auto frames_after_silence = [&is_silence](const std::vector<std::string>& lines) {
+        const auto from = std::find_if(lines.begin(), lines.end(), is_silence);
         return std::count_if(from, lines.end(), [](const std::string& l) { return l.rfind("In1: ", 0) == 0; });
     };
     EXPECT_TRUE(wait_until([&] { return frames_after_silence(shown()) >= 3; }, 20000ms));
     ctl.signal(SIGINT);
     const ProgramRun run = ctl.wait(15000ms);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const std::vector<std::string> lines = lines_of(run.out);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), silence), 1) << run.out;
+    const std::vector<std::string> lines = untimed(lines_of(run.out));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), is_silence), 1) << run.out;
     for (const std::string& line : lines) {
-        EXPECT_TRUE(line == silence || line.ends_with("| no alarm")) << line;
+        EXPECT_TRUE(is_silence(line) || line.ends_with(": data from the module again") || line.ends_with("| no alarm"))
+            << line;
     }
     EXPECT_TRUE(other->received().empty());
 }
