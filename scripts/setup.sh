@@ -17,7 +17,7 @@ packages=(
 # CI always runs the Windows programs under Wine (scripts/wine-check.sh and
 # scripts/windows-gui-check.sh), and builds the Windows Qt they need;
 # elsewhere the test command runs them where wine (and that Qt) is installed.
-windows=(wine wine64 nsis ninja-build xdotool imagemagick)
+windows=(wine wine64 nsis ninja-build xdotool imagemagick unzip)
 [ "${CI:-}" != true ] || packages+=("${windows[@]}")
 
 missing=()

@@ -44,6 +44,20 @@ for font in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI" "MS Sans Serif" 
 done
 map_ports COM1 COM3 COM10
 
+# What Explorer and a copy onto a laptop see of the programs.
+exe=build-windows-gui/ui/zelk20.exe
+ctl_exe=build-windows-gui/cli/zelk20ctl.exe
+code=0
+{ x86_64-w64-mingw32-objdump -p "$exe" | grep Subsystem; x86_64-w64-mingw32-objdump -p "$ctl_exe" | grep Subsystem; } >"$out"
+check "zelk20.exe is a windowed program, zelk20ctl.exe a console one" 0 "(Windows GUI)" "(Windows CUI)"
+version=$(sed -n 's/^project(zelk20 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+strings -el "$exe" >"$out"
+check "zelk20.exe carries its version resource" 0 "ZELK20 service tool" "$version" "GPL-3.0-or-later"
+code=0
+unzip -l build-windows-gui/zelk20-*-win64.zip >"$out"
+! grep -qi '\.dll$' "$out" || code=1
+check "the zip holds the programs, licence and README, and no DLL" 0 zelk20.exe zelk20ctl.exe LICENSE.txt README.txt
+
 # The test program; Qt Test writes its log to a file (a program without a
 # console would send it to the debugger).
 test_exe=build-windows-gui/tests/windows/zelk20-windows-gui-test.exe
