@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
     }
     void cleanup() { program.reset(); }
 
+    void windows_platform_and_native_style();
     void com1_shows_live_values_and_white_lamps();
     void com10_picked_in_the_list_shows_its_alarm();
     void silent_com3_is_blanked_by_the_watchdog();
@@ -65,6 +67,13 @@ private:
 
     std::unique_ptr<Program> program;
 };
+
+// The platform and style plugins are linked into the program, not found
+// beside it: without them it would not start, or look like no Windows program.
+void WindowsGuiTest::windows_platform_and_native_style() {
+    QCOMPARE(QGuiApplication::platformName(), QString("windows"));
+    QCOMPARE(QApplication::style()->name(), QString("windowsvista"));
+}
 
 void WindowsGuiTest::com1_shows_live_values_and_white_lamps() {
     QCOMPARE(comport(main())->currentText(), QString("COM1"));
