@@ -1,6 +1,7 @@
 #include "link/status_log.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,13 +69,26 @@ std::string iso8601_local(std::chrono::system_clock::time_point time) {
     return text.data();
 }
 
-CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header)
-    : file_(path, std::ios::binary | std::ios::trunc) {
+CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header) {
+    errno = 0;
+    file_.open(path, std::ios::binary | std::ios::trunc);
+    if (!file_) {
+        note_failure();
+        return;
+    }
     add(header);
 }
 
 void CsvFile::add(std::string_view row) {
+    if (!file_) return;
+    errno = 0;
     file_ << row << "\r\n" << std::flush;
+    if (!file_) note_failure();
+}
+
+void CsvFile::note_failure() {
+    // A stream that failed without saying why counts as an I/O error.
+    error_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
 
 }  // namespace zelk20
