@@ -1,5 +1,8 @@
 #include "link/history.h"
 
+#include <string_view>
+#include <utility>
+
 #include "link/status_log.h"
 
 namespace zelk20 {
@@ -45,11 +48,48 @@ HistoryEvent History::handed_back(Time time) {
     return add({.time = time, .subject = HistorySubject::hand_over, .on = false});
 }
 
+HistoryEvent History::configuration(Time time, ConfigurationStep step, std::string detail) {
+    return add({.time = time, .subject = HistorySubject::configuration, .step = step, .detail = std::move(detail)});
+}
+
 HistoryEvent History::add(HistoryEvent event) {
     events_.push_back(event);
     if (events_.size() > history_event_capacity) events_.pop_front();
     return event;
 }
+
+namespace {
+
+std::string_view step_name(ConfigurationStep step) {
+    switch (step) {
+    case ConfigurationStep::loaded: return "configuration_loaded";
+    case ConfigurationStep::written: return "configuration_written";
+    case ConfigurationStep::defaults: return "defaults_filled_in";
+    case ConfigurationStep::file_opened: return "file_opened";
+    case ConfigurationStep::file_saved: return "file_saved";
+    }
+    return {};
+}
+
+// A free text as one CSV field: a file name may hold a comma or a quote, and
+// the module's version bytes anything at all.
+std::string csv_field(std::string_view text) {
+    std::string field;
+    bool quote = false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            field += '?';
+            continue;
+        }
+        if (c == ',' || c == '"') quote = true;
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return quote ? '"' + field + '"' : field;
+}
+
+}  // namespace
 
 std::string history_events_csv_header() { return "time,event,state"; }
 
@@ -62,6 +102,10 @@ std::string csv_row(const HistoryEvent& event) {
         break;
     case HistorySubject::link: row += event.on ? "link,silent" : "link,back"; break;
     case HistorySubject::hand_over: row += event.on ? "hand_over,handed_over" : "hand_over,back"; break;
+    case HistorySubject::configuration:
+        (row += step_name(event.step)) += ',';
+        row += csv_field(event.detail);
+        break;
     }
     return row;
 }
