@@ -494,7 +494,8 @@ void HistoryWindowTest::event_list_shows_the_newest_row_whole() {
     start();
     auto* list = control<QTableView>(verlauf(), "events");
     QVERIFY(QTest::qWaitForWindowExposed(verlauf()));
-    QVERIFY2(list->height() * 4 >= verlauf()->height(), qPrintable(QString("%1 of %2").arg(list->height()).arg(verlauf()->height())));
+    QVERIFY2(list->height() * 4 >= verlauf()->height(),
+             qPrintable(QString("%1 of %2").arg(list->height()).arg(verlauf()->height())));
     const int row_height = list->rowHeight(0) > 0 ? list->rowHeight(0) : list->verticalHeader()->defaultSectionSize();
     QVERIFY(list->viewport()->height() >= 8 * row_height);
     for (int k = 0; k < 40; ++k) {

@@ -76,10 +76,12 @@ void WindowManagerTest::history_window_fits_the_screen_beside_the_main_window() 
     TVerlauf* verlauf = program->verlauf();
     QVERIFY(QTest::qWaitForWindowExposed(verlauf));
     const QRect screen = main->screen()->availableGeometry();
-    QTRY_VERIFY2(screen.contains(verlauf->frameGeometry()),
-                 qPrintable(QString("%1,%2 %3x%4 on %5x%6").arg(verlauf->frameGeometry().x()).arg(verlauf->frameGeometry().y())
-                                .arg(verlauf->frameGeometry().width()).arg(verlauf->frameGeometry().height())
-                                .arg(screen.width()).arg(screen.height())));
+    const auto where = [&] {
+        const QRect outer = verlauf->frameGeometry();
+        return QString("%1,%2 %3x%4 on %5x%6").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())
+            .arg(screen.width()).arg(screen.height());
+    };
+    QTRY_VERIFY2(screen.contains(verlauf->frameGeometry()), qPrintable(where()));
     // Where the screen is wide enough, it leaves the main window in view.
     if (screen.width() >= main->frameGeometry().width() + verlauf->minimumSizeHint().width() + 2) {
         QVERIFY(!verlauf->frameGeometry().intersects(main->frameGeometry()));

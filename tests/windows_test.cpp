@@ -650,6 +650,7 @@ void WindowsTest::connection_line_says_what_the_link_does() {
     QFETCH(QString, tip);
     std::optional<SerialPort> holder;
     QString device = reaches;
+    if (reaches.startsWith("/sys/") && !QFile::exists(reaches)) QSKIP("a kernel without notes");
     if (reaches == "module" || reaches == "held") {
         module = zelk20::sim::SimulatedModule::start();
         QVERIFY(module);

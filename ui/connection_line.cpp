@@ -66,7 +66,8 @@ void ConnectionLine::render() {
     const QFontMetrics metrics(font());
     const int room = width();
     // The device's path can be long (/dev/serial/by-id/...): its middle goes first.
-    const QString where = shown.device.isEmpty() ? shown.port : shown.port + ": " + QDir::toNativeSeparators(shown.device);
+    const QString where =
+        shown.device.isEmpty() ? shown.port : shown.port + ": " + QDir::toNativeSeparators(shown.device);
     QStringList lines = {metrics.elidedText(where, Qt::ElideMiddle, room),
                          metrics.elidedText(condition_text(shown.state, shown.language), Qt::ElideRight, room)};
     QStringList tip = {where, condition_text(shown.state, shown.language)};

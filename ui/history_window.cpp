@@ -257,7 +257,8 @@ QWidget* TVerlauf::build_event_table() {
 
 void TVerlauf::fit_event_columns() {
     const QFontMetrics metrics(events_->font());
-    const int padding = 2 * metrics.averageCharWidth() + 2 * events_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    const int padding =
+        2 * metrics.averageCharWidth() + 2 * events_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
     events_->setColumnWidth(0, metrics.horizontalAdvance("2026-12-31 23:59:59,999") + padding);
     int widest = 0;
     for (const QString& name : event_model_->event_names()) widest = std::max(widest, metrics.horizontalAdvance(name));
@@ -357,7 +358,8 @@ void TVerlauf::show_status() {
     palette.setColor(QPalette::WindowText, failed_file_.isEmpty() ? QColor(Qt::black) : QColor(Qt::red));
     status_->setPalette(palette);
     if (!failed_file_.isEmpty()) {
-        status_->setText(text(history_texts::file_not_written, language_) + failed_file_ + " (" + failure_reason_ + ")");
+        status_->setText(text(history_texts::file_not_written, language_) + failed_file_ + " (" + failure_reason_ +
+                         ")");
     } else if (on) {
         status_->setText(text(history_texts::recording_to, language_) + frames_name_ + ", " + events_name_);
     } else if (recorded_) {

@@ -44,7 +44,8 @@ void follow_configuration(Tpara* para, TForm1* main, TVerlauf* verlauf) {
 void feed_history(TForm1* main, TVerlauf* verlauf) {
     QObject::connect(main, &TForm1::frame_taken, verlauf,
                      [verlauf](const StatusValues& values) { verlauf->frame_taken(values); });
-    QObject::connect(main, &TForm1::watchdog_ticked, verlauf, [verlauf](bool silent) { verlauf->watchdog_tick(silent); });
+    QObject::connect(main, &TForm1::watchdog_ticked, verlauf,
+                     [verlauf](bool silent) { verlauf->watchdog_tick(silent); });
     QObject::connect(main, &TForm1::handing_over, verlauf, [verlauf] { verlauf->handed_over(); });
     QObject::connect(main, &TForm1::port_taken_back, verlauf, [verlauf] { verlauf->handed_back(); });
 }
