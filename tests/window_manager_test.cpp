@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QtTest>
 
@@ -86,6 +88,18 @@ void WindowManagerTest::history_window_fits_the_screen_beside_the_main_window() 
     if (screen.width() >= main->frameGeometry().width() + verlauf->minimumSizeHint().width() + 2) {
         QVERIFY(!verlauf->frameGeometry().intersects(main->frameGeometry()));
     }
+
+    // A recording to a long path does not widen it beyond the screen.
+    const QTemporaryDir folder;
+    const QString log = folder.filePath(QString(80, 'x') + "-Aufzeichnung-Schaltschrank-Nord.csv");
+    answer_next_dialog(log);
+    control<QPushButton>(verlauf, "aufnahme")->click();
+    QVERIFY(verlauf->recording());
+    QTest::qWait(300);
+    QVERIFY2(screen.contains(verlauf->frameGeometry()), qPrintable(where()));
+    control<QPushButton>(verlauf, "aufnahme")->click();
+    QTest::qWait(300);
+    QVERIFY2(screen.contains(verlauf->frameGeometry()), qPrintable(where()));
 }
 
 void WindowManagerTest::file_dialogs_fit_the_screen() {

@@ -123,6 +123,7 @@ void TVerlauf::build_controls() {
 
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(build_tool_row());
+    whole->addWidget(status_);
     whole->addWidget(split_, 1);
 
     // Zero: the redraw runs once the event loop is free, after the frames of a poll tick.
@@ -152,9 +153,13 @@ QLayout* TVerlauf::build_tool_row() {
     aufnahme_->setObjectName("aufnahme");
     auto* save_picture = new QPushButton(this);
     save_picture->setObjectName("bild_speichern");
+    // A line of its own under the buttons, which a long path may not widen
+    // beyond the screen: what it cannot show, its tooltip does.
     status_ = new QLabel(this);
     status_->setObjectName("aufnahme_status");
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->hide();
     connect(zeitraum_, &QComboBox::currentIndexChanged, this, &TVerlauf::zeitraumChange);
     connect(pause_, &QPushButton::clicked, this, &TVerlauf::pauseClick);
     connect(aufnahme_, &QPushButton::clicked, this, &TVerlauf::aufnahmeClick);
@@ -164,8 +169,7 @@ QLayout* TVerlauf::build_tool_row() {
     for (QWidget* control : std::initializer_list<QWidget*>{span_caption, zeitraum_, pause_, aufnahme_, save_picture}) {
         row->addWidget(control);
     }
-    row->addSpacing(12);
-    row->addWidget(status_, 1);
+    row->addStretch(1);
     return row;
 }
 
@@ -367,6 +371,8 @@ void TVerlauf::show_status() {
     } else {
         status_->clear();
     }
+    status_->setToolTip(status_->text());
+    status_->setVisible(!status_->text().isEmpty());
 }
 
 void TVerlauf::bild_speichernClick() {
