@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     const ProgramWindows windows = start_program();
-    windows.main->set_history_window(nullptr);
+    stop_feeding_history(windows.main, windows.verlauf);
     windows.main->show();
     run_for(500);
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     run_for(1000);
 
     const Phase without = measure(seconds, nullptr);
-    windows.main->set_history_window(windows.verlauf);
+    feed_history(windows.main, windows.verlauf);
     zelk20::test::feed_an_hour(*windows.verlauf, std::chrono::system_clock::now());
     run_for(1000);
     const Phase hidden = measure(seconds, nullptr);

@@ -1,5 +1,8 @@
 #include "link/history.h"
 
+#include <string_view>
+#include <utility>
+
 namespace zelk20 {
 
 std::vector<HistoryEvent> History::frame(Time time, const StatusValues& values) {
@@ -43,11 +46,41 @@ HistoryEvent History::handed_back(Time time) {
     return add({.time = time, .subject = HistorySubject::hand_over, .on = false});
 }
 
+HistoryEvent History::configuration(Time time, ConfigurationStep step, std::string detail) {
+    return add({.time = time, .subject = HistorySubject::configuration, .step = step, .detail = std::move(detail)});
+}
+
 HistoryEvent History::add(HistoryEvent event) {
     events_.push_back(event);
     if (events_.size() > history_event_capacity) events_.pop_front();
     return event;
 }
+
+namespace {
+
+std::string_view step_name(ConfigurationStep step) {
+    switch (step) {
+    case ConfigurationStep::loaded: return "configuration_loaded";
+    case ConfigurationStep::written: return "configuration_written";
+    case ConfigurationStep::defaults: return "defaults_filled_in";
+    case ConfigurationStep::file_opened: return "file_opened";
+    case ConfigurationStep::file_saved: return "file_saved";
+    }
+    return {};
+}
+
+// A free text as one field of a row: the module's version bytes may be
+// anything at all, and a line end would split the row.
+std::string printable(std::string_view text) {
+    std::string field(text);
+    for (char& c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return field;
+}
+
+}  // namespace
 
 std::string history_events_csv_header(CsvFormat format) {
     return CsvLine(format).text("time").text("event").text("state").line();
@@ -60,6 +93,7 @@ std::string csv_row(const HistoryEvent& event, CsvFormat format) {
     case HistorySubject::alarm: row.text(alarm_column(lamp_alarm_bits[event.lamp])).text(event.on ? "on" : "off"); break;
     case HistorySubject::link: row.text("link").text(event.on ? "silent" : "back"); break;
     case HistorySubject::hand_over: row.text("hand_over").text(event.on ? "handed_over" : "back"); break;
+    case HistorySubject::configuration: row.text(step_name(event.step)).text(printable(event.detail)); break;
     }
     return row.line();
 }

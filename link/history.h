@@ -14,8 +14,9 @@
 // What the history window shows and records, without the window: every
 // accepted frame as a point, and the events the monitor sees (an alarm bit
 // going on or off, the link falling silent and coming back, the hand-over to
-// the parameter window and back). The main window feeds it from the start of
-// the program, whether the history window is shown or not.
+// the parameter window and back) and what the parameter window did with the
+// configuration. The main window feeds it from the start of the program,
+// whether the history window is shown or not.
 namespace zelk20 {
 
 // Over an hour at the module's five frames a second; older points drop out.
@@ -30,7 +31,16 @@ struct HistoryPoint {
     bool after_gap = false;
 };
 
-enum class HistorySubject : std::uint8_t { alarm, link, hand_over };
+enum class HistorySubject : std::uint8_t { alarm, link, hand_over, configuration };
+
+// What the parameter window did with the configuration.
+enum class ConfigurationStep : std::uint8_t {
+    loaded,       // read from the module; the detail holds its version and Fa number
+    written,      // accepted by the module
+    defaults,     // the maker's defaults filled in
+    file_opened,  // the detail names the file
+    file_saved,   // the detail names the file
+};
 
 struct HistoryEvent {
     std::chrono::system_clock::time_point time;
@@ -38,6 +48,8 @@ struct HistoryEvent {
     std::size_t lamp = 0;  // an alarm's lamp, in the order of lamp_alarm_bits
     // An alarm bit set; the link silent; the port handed over to the parameter window.
     bool on = false;
+    ConfigurationStep step = ConfigurationStep::loaded;  // of a configuration event
+    std::string detail{};  // of a configuration event, as the user reads it (UTF-8)
 
     friend bool operator==(const HistoryEvent&, const HistoryEvent&) = default;
 };
@@ -60,6 +72,8 @@ public:
     // The port handed to the parameter window, and given back.
     HistoryEvent handed_over(Time time);
     HistoryEvent handed_back(Time time);
+    // A step of the parameter window; it neither makes a gap nor touches the alarms.
+    HistoryEvent configuration(Time time, ConfigurationStep step, std::string detail = {});
 
     // Oldest first, at most history_point_capacity and history_event_capacity.
     const std::deque<HistoryPoint>& points() const { return points_; }
@@ -80,7 +94,11 @@ private:
 // The recording's second file, in the frame log's format: a header, then a
 // row per event with its local time as in the frame log, the event by the
 // name of its log column or "link" or "hand_over", and its state: on/off,
-// silent/back, handed_over/back.
+// silent/back, handed_over/back. A configuration event is named by its step
+// ("configuration_loaded", "configuration_written", "defaults_filled_in",
+// "file_opened", "file_saved") and carries its detail as the state, quoted
+// where it holds the separator or a quote; control characters in it (line
+// ends too) become "?".
 std::string history_events_csv_header(CsvFormat format = CsvFormat::plain);
 std::string csv_row(const HistoryEvent& event, CsvFormat format = CsvFormat::plain);
 

@@ -14,14 +14,25 @@ void MonitorLink::open() {
     }
     // The port is exclusive: a handle still held would make this open fail.
     port_.close();
+    handed_over_ = false;
     last_open_ = std::chrono::steady_clock::now();
-    port_ = SerialPort::open(device_path(current_port_name_));
+    current_device_ = device_path(current_port_name_);
+    port_ = SerialPort::open(current_device_);
     port_.request_queue_sizes(monitor_queue_bytes, monitor_queue_bytes);
     port_.set_line_9600_8n1();
     port_.set_timeouts(monitor_timeouts);
+    if (port_.is_open()) {
+        last_heard_ = std::chrono::system_clock::now();
+        heard_since_open_ = false;
+        silent_ = false;
+        lost_at_.reset();
+    }
 }
 
-void MonitorLink::close() { port_.close(); }
+void MonitorLink::close() {
+    port_.close();
+    handed_over_ = true;
+}
 
 std::vector<Frame> MonitorLink::poll() {
     if (!opened_once_) {
@@ -33,7 +44,7 @@ std::vector<Frame> MonitorLink::poll() {
         current_port_number_ = selected_number_;
         current_port_name_ = port_name(selected_number_);
         run_port_bindings().forget(selected_number_);  // the user's pick binds the name anew
-        close();
+        lost_at_.reset();  // another device
         open();
     } else if ((!port_.is_open() || port_.device_lost()) &&
                std::chrono::steady_clock::now() - last_open_ >= monitor_reopen_interval) {
@@ -42,6 +53,12 @@ std::vector<Frame> MonitorLink::poll() {
 
     std::array<std::uint8_t, monitor_read_size> received{};
     const std::size_t count = port_.read(received);
+    if (count > 0) {
+        last_heard_ = std::chrono::system_clock::now();
+        heard_since_open_ = true;
+        silent_ = false;
+    }
+    if (port_.device_lost() && !lost_at_) lost_at_ = std::chrono::system_clock::now();
     std::vector<Frame> frames;
     for (std::size_t i = 0; i < count; ++i) {
         if (auto frame = assembler_.feed(received[i])) frames.push_back(*frame);
@@ -52,7 +69,28 @@ std::vector<Frame> MonitorLink::poll() {
 bool MonitorLink::watchdog() {
     const bool silent = !assembler_.link_active();
     assembler_.clear_link_active();
+    silent_ = silent;
     return silent;
+}
+
+LinkState MonitorLink::state() const {
+    if (handed_over_) return {.condition = LinkCondition::handed_over};
+    if (port_.is_open()) {
+        if (assembler_.link_active()) return {.condition = LinkCondition::receiving};
+        if (silent_) return {.condition = LinkCondition::silent, .since = last_heard_};
+        // No byte since the last watchdog tick, which had found some.
+        return {.condition = heard_since_open_ ? LinkCondition::receiving : LinkCondition::waiting};
+    }
+    if (port_.device_lost()) return {.condition = LinkCondition::absent, .since = lost_at_};
+    switch (port_.failure()) {
+    case OpenFailure::none: return {.condition = LinkCondition::waiting};
+    case OpenFailure::absent: return {.condition = LinkCondition::absent, .since = lost_at_};
+    case OpenFailure::permission_denied:
+        return {.condition = LinkCondition::permission_denied, .reason = port_.failure_text()};
+    case OpenFailure::in_use: return {.condition = LinkCondition::in_use, .reason = port_.failure_text()};
+    case OpenFailure::other: return {.condition = LinkCondition::cannot_open, .reason = port_.failure_text()};
+    }
+    return {};
 }
 
 }  // namespace zelk20

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,31 @@ private:
     Clock::time_point next_watchdog_;
 };
 
+// What the monitoring connection is doing, as the main window's connection
+// line tells the user: a silent module, an unplugged adapter, a port without a
+// device and a port another program holds would otherwise all look alike
+// (blank values and white lamps).
+enum class LinkCondition : std::uint8_t {
+    waiting,            // open (or about to open), nothing heard yet
+    receiving,          // bytes came within the watchdog's last second
+    silent,             // open, but the watchdog found a silent second
+    absent,             // no such device: never there, or gone (an unplugged adapter)
+    permission_denied,  // the user may not open it
+    in_use,             // another program holds it
+    cannot_open,        // any other reason the system gives
+    handed_over,        // closed for the parameter window
+};
+
+struct LinkState {
+    LinkCondition condition = LinkCondition::waiting;
+    // silent: the last byte heard, or the open when none came since;
+    // absent: when the open device went away (none when it never was there).
+    std::optional<std::chrono::system_clock::time_point> since{};
+    std::string reason{};  // the system's words for a failed open
+
+    friend bool operator==(const LinkState&, const LinkState&) = default;
+};
+
 // Link state and frame receiver of the main window, without the window: the
 // window's timers drive it (poll tick every 50 ms, watchdog every second) and
 // apply what it returns.
@@ -103,8 +130,13 @@ public:
     // The port the parameter exchange opens too: "COM1" to "COM11" (or the
     // first port as given), empty before the first open.
     const std::string& current_port_name() const { return current_port_name_; }
+    // The device the current port name reached when it was last opened (empty
+    // when it reached none), so that showing it never lists the system's ports.
+    const std::string& current_device() const { return current_device_; }
     const SerialPort& port() const { return port_; }
     const FrameAssembler& assembler() const { return assembler_; }
+    // What the link is doing now, from the last poll and watchdog ticks.
+    LinkState state() const;
 
 private:
     std::string first_port_ = "COM1";
@@ -113,6 +145,12 @@ private:
     int selected_number_ = 0;  // none yet
     std::chrono::steady_clock::time_point last_open_{};
     bool opened_once_ = false;
+    bool handed_over_ = false;
+    bool heard_since_open_ = false;
+    bool silent_ = false;  // the last watchdog tick found no byte
+    std::string current_device_;
+    std::chrono::system_clock::time_point last_heard_{};  // the last byte, or the last open
+    std::optional<std::chrono::system_clock::time_point> lost_at_;  // the open device went away
     SerialPort port_;
     FrameAssembler assembler_;
 };

@@ -1,6 +1,7 @@
 #include "link/status_log.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -129,14 +130,27 @@ std::string local_clock_time(std::chrono::system_clock::time_point time) {
     return text.data();
 }
 
-CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format)
-    : file_(path, std::ios::binary | std::ios::trunc) {
+CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format) {
+    errno = 0;
+    file_.open(path, std::ios::binary | std::ios::trunc);
+    if (!file_) {
+        note_failure();
+        return;
+    }
     if (spelling(format).byte_order_mark) file_ << utf8_byte_order_mark;
     add(header);
 }
 
 void CsvFile::add(std::string_view row) {
+    if (!file_) return;
+    errno = 0;
     file_ << row << "\r\n" << std::flush;
+    if (!file_) note_failure();
+}
+
+void CsvFile::note_failure() {
+    // A stream that failed without saying why counts as an I/O error.
+    error_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
 
 }  // namespace zelk20

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "link/status_frame.h"
 
@@ -66,9 +67,14 @@ public:
     void add(std::string_view row);
     // False once the file could not be created or a line could not be written.
     bool good() const { return static_cast<bool>(file_); }
+    // Why, as the system said it when that happened.
+    const std::error_code& error() const { return error_; }
 
 private:
+    void note_failure();
+
     std::ofstream file_;
+    std::error_code error_;
 };
 
 }  // namespace zelk20

@@ -1,6 +1,7 @@
 #include "parameter/config_file.h"
 
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -113,38 +114,70 @@ ConfigFileRead read_config_file(std::span<const char> bytes) {
     return result;
 }
 
-std::string read_file_start(const std::filesystem::path& path, std::size_t limit) {
+namespace {
+
+// What the last failed file call left in errno, as the system words it; a
+// stream that failed without saying why counts as an I/O error.
+std::error_code last_file_error() {
+    const int number = errno;
+    return {number != 0 ? number : EIO, std::generic_category()};
+}
+
+}  // namespace
+
+std::string read_file_start(const std::filesystem::path& path, std::error_code& error, std::size_t limit) {
+    error.clear();
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
+    if (!file) {
+        error = last_file_error();
+        return {};
+    }
     std::string bytes(limit, '\0');
     file.read(bytes.data(), static_cast<std::streamsize>(limit));
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     return bytes;
 }
 
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents) {
+std::string read_file_start(const std::filesystem::path& path, std::size_t limit) {
+    std::error_code ignored;
+    return read_file_start(path, ignored, limit);
+}
+
+bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error) {
+    error.clear();
     std::random_device random;
     std::filesystem::path temporary = path;
     temporary += ".tmp" + std::to_string(random() % 1000000);
     {
+        errno = 0;
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
+        if (!file) {
+            error = last_file_error();
+            return false;
+        }
         file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
         file.flush();
         if (!file) {
+            error = last_file_error();
             file.close();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             return false;
         }
     }
-    std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {
-        std::filesystem::remove(temporary, error);
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         return false;
     }
     return true;
+}
+
+bool save_file_safely(const std::filesystem::path& path, std::string_view contents) {
+    std::error_code ignored;
+    return save_file_safely(path, contents, ignored);
 }
 
 }  // namespace zelk20

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "parameter/parameter_set.h"
@@ -66,12 +67,16 @@ ConfigFileRead read_config_file(std::span<const char> bytes);
 // so that a huge or binary file can neither exhaust memory nor stall the window.
 inline constexpr std::size_t config_file_read_limit = 64 * 1024;
 
-// The first `limit` bytes of a file; empty when it cannot be read.
+// The first `limit` bytes of a file; empty when it cannot be read, and then
+// `error` says why (else it is cleared).
+std::string read_file_start(const std::filesystem::path& path, std::error_code& error,
+                            std::size_t limit = config_file_read_limit);
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit = config_file_read_limit);
 
 // Writes `contents` to a new file beside `path` and renames it over `path`,
 // so that an existing file is never left half-written. False when the file
-// could not be written; `path` is then as it was.
+// could not be written; `path` is then as it was, and `error` says why.
+bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error);
 bool save_file_safely(const std::filesystem::path& path, std::string_view contents);
 
 }  // namespace zelk20

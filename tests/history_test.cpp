@@ -13,10 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One thing the main window tells the history: a frame with its alarm byte,
-// a watchdog tick (silent or not), the hand-over or the hand-back.
+// One thing the windows tell the history: a frame with its alarm byte, a
+// watchdog tick (silent or not), the hand-over or the hand-back, or a
+// configuration loaded by the parameter window.
 struct Step {
-    enum Kind { frame, tick, over, back } kind;
+    enum Kind { frame, tick, over, back, loaded } kind;
     std::uint8_t alarm_or_silent = 0;
 };
 constexpr Step frame(std::uint8_t alarm) { return {Step::frame, alarm}; }
@@ -24,6 +25,7 @@ constexpr Step silent_tick{Step::tick, 1};
 constexpr Step busy_tick{Step::tick, 0};
 constexpr Step over{Step::over};
 constexpr Step back{Step::back};
+constexpr Step loaded{Step::loaded};
 
 struct Case {
     const char* name;
@@ -88,6 +90,12 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
          {frame(0x00), over, silent_tick, back, silent_tick, silent_tick},
          {"hand_over,handed_over", "hand_over,back", "link,silent"},
          {false}},
+        {"a configuration loaded while handed over: a row of its own, the alarm standing is not repeated",
+         {frame(0x01), over, loaded, back, frame(0x01)},
+         {"alarm_pgood_in1,on", "hand_over,handed_over", "configuration_loaded,V1.3", "hand_over,back"},
+         {false, true}},
+        {"a configuration step makes no gap", {frame(0x00), loaded, frame(0x00)}, {"configuration_loaded,V1.3"},
+         {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +118,9 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
                 break;
             case Step::over: returned.push_back(without_time(history.handed_over(time))); break;
             case Step::back: returned.push_back(without_time(history.handed_back(time))); break;
+            case Step::loaded:
+                returned.push_back(without_time(history.configuration(time, ConfigurationStep::loaded, "V1.3")));
+                break;
             }
         }
         std::vector<std::string> kept;
@@ -162,6 +173,38 @@ TEST(History, EventRowsCarryTheFrameLogsTimeAndColumnNames) {
               "2026-12-31T23:30:05.045+00:00;link;back");
     ::unsetenv("TZ");
     ::tzset();
+}
+
+// What the parameter window did: the step names the row, its detail is the
+// state, as one CSV field whatever a file's name or the module's bytes hold.
+TEST(History, ConfigurationRowsNameTheStepAndQuoteTheirDetail) {
+    struct Row {
+        ConfigurationStep step;
+        std::string detail;
+        std::string written;  // without the time
+    };
+    const Row rows[] = {
+        {ConfigurationStep::loaded, "ZELK20-Version: V1.3, Fa: 251104-00731",
+         R"(configuration_loaded,"ZELK20-Version: V1.3, Fa: 251104-00731")"},
+        {ConfigurationStep::written, "", "configuration_written,"},
+        {ConfigurationStep::defaults, "", "defaults_filled_in,"},
+        {ConfigurationStep::file_opened, "/home/service/konfig 1.txt", "file_opened,/home/service/konfig 1.txt"},
+        {ConfigurationStep::file_saved, R"(C:\Kunden\Anlage "Nord", Feld 2.txt)",
+         R"(file_saved,"C:\Kunden\Anlage ""Nord"", Feld 2.txt")"},
+        {ConfigurationStep::file_saved, "/tmp/Schaltschrank-Übersicht.txt", "file_saved,/tmp/Schaltschrank-Übersicht.txt"},
+        // A module's Fa bytes may be anything: no line end may split the row.
+        {ConfigurationStep::loaded, std::string("Fa: 25\r\n04\0-1\x7f", 14), "configuration_loaded,Fa: 25??04?-1?"},
+    };
+    History history;
+    const auto at = std::chrono::system_clock::time_point{} + 1000h;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.written);
+        const HistoryEvent event = history.configuration(at, row.step, row.detail);
+        EXPECT_EQ(event.detail, row.detail);
+        EXPECT_EQ(without_time(event), row.written);
+    }
+    EXPECT_EQ(history.events().size(), std::size(rows));
+    EXPECT_TRUE(history.points().empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The history window on the offscreen platform against the simulated module:
 // its menu item, opening and hiding, frames as points, the event list,
 // recording and the picture.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <QAbstractItemModel>
@@ -14,7 +16,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +31,8 @@
 #include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
 #include "ui/history_window.h"
+#include "ui/parameter_window.h"
+#include "ui/window_place.h"
 
 using namespace zelk20;
 using namespace zelk20::test;
@@ -58,6 +64,26 @@ std::size_t number_of_gaps(QCPGraph* graph) {
 }
 
 QStringList split_row(const QString& row) { return row.split(','); }
+
+// A CSV row's fields, quotes taken off as RFC 4180 puts them on.
+QStringList csv_fields(const QString& row) {
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype k = 0; k < row.size(); ++k) {
+        const QChar c = row[k];
+        if (quoted && c == '"' && k + 1 < row.size() && row[k + 1] == '"') {
+            fields.last() += '"';
+            ++k;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields << QString();
+        } else {
+            fields.last() += c;
+        }
+    }
+    return fields;
+}
 
 QStringList lines_of(const QString& path) {
     QFile file(path);
@@ -93,6 +119,11 @@ private slots:
     void recording_that_cannot_write_is_reported_in_red_data();
     void recording_that_cannot_write_is_reported_in_red();
     void plot_saved_as_png();
+    void parameter_window_steps_become_rows_and_records();
+    void place_beside_or_below_the_main_window_data();
+    void place_beside_or_below_the_main_window();
+    void arrangement_is_kept_from_run_to_run();
+    void event_list_shows_the_newest_row_whole();
 
 private:
     // The program on the simulated module, the history window shown.
@@ -282,8 +313,11 @@ void HistoryWindowTest::recording_parses_back_to_the_frames_sent() {
     answer_next_dialog(path);
     control<QPushButton>(verlauf(), "aufnahme")->click();
     QVERIFY(verlauf()->recording());
-    QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString("Aufnahme beenden"));
+    // The button says a recording runs, and so does the main window's connection line.
+    QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString("Aufnahme läuft – beenden"));
+    QVERIFY(!control<QPushButton>(verlauf(), "aufnahme")->icon().isNull());
     QVERIFY(control<QLabel>(verlauf(), "aufnahme_status")->text().contains("log.csv"));
+    QCOMPARE(control<QLabel>(program->main(), "verbindung")->text().section('\n', 2), QString("Aufnahme: log.csv"));
 
     verlauf()->close();  // recording goes on while the window is hidden
     const std::size_t first = points();
@@ -297,6 +331,10 @@ void HistoryWindowTest::recording_parses_back_to_the_frames_sent() {
     control<QPushButton>(verlauf(), "aufnahme")->click();
     QVERIFY(!verlauf()->recording());
     QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString("Aufnahme..."));
+    // Stopped, it says where the files are.
+    QCOMPARE(control<QLabel>(verlauf(), "aufnahme_status")->text(),
+             "Aufnahme gespeichert in " + path + ", " + folder.filePath("log-events.csv"));
+    QCOMPARE(control<QLabel>(program->main(), "verbindung")->text().count('\n'), 1);
     const std::size_t recorded = points() - first;
 
     const QStringList rows = lines_of(path);
@@ -421,12 +459,15 @@ void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red() {
     answer_next_dialog(path);
     control<QPushButton>(verlauf(), "aufnahme")->click();
     auto* status = control<QLabel>(verlauf(), "aufnahme_status");
-    QCOMPARE(status->text(), QString(english ? "cannot write the file: " : "Datei lässt sich nicht schreiben: ") + path);
+    // Which file, and why, as the system says it.
+    const QString why = " (" + QString::fromLocal8Bit(std::strerror(ENOENT)) + ")";
+    QCOMPARE(status->text(),
+             QString(english ? "cannot write the file: " : "Datei lässt sich nicht schreiben: ") + path + why);
     QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(!verlauf()->recording());
     QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString(english ? "record..." : "Aufnahme..."));
     program->main()->deutschClick();  // the message follows the language
-    QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path);
+    QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path + why);
 }
 
 void HistoryWindowTest::plot_saved_as_png() {
@@ -440,6 +481,116 @@ void HistoryWindowTest::plot_saved_as_png() {
     QVERIFY(!saved.isNull());
     QCOMPARE(saved.size(), plot()->size());
     QVERIFY(control<QLabel>(verlauf(), "aufnahme_status")->text().isEmpty());
+}
+
+// What the parameter window does goes into the list and the recording: the
+// module's version and Fa number with the load, the files by name.
+void HistoryWindowTest::parameter_window_steps_become_rows_and_records() {
+    QTemporaryDir folder;
+    start();
+    const QString log = folder.filePath("log.csv");
+    answer_next_dialog(log);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(verlauf()->recording());
+
+    Tpara* para = program->para();
+    auto* status = control<QLabel>(para, "status");
+    QTRY_COMPARE(program->main()->link().current_port_name(), std::string("COM1"));
+    program->main()->Button1Click();
+    para->laden();
+    QTRY_COMPARE(status->text(), QString("Übertragung erfolgreich!"));
+    para->Button3Click();
+    para->Button2Click();
+    QTRY_COMPARE(status->text(), QString("Übertragung erfolgreich!"));
+    const QString file = folder.filePath("Anlage Nord, Feld 2.txt");  // a comma in the name
+    answer_next_dialog(file);
+    para->speichernClick();
+    answer_next_dialog(file);
+    para->oeffnenClick();
+    para->close();
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+
+    const QString version = "ZELK20-Version: V1.3, Fa: 251104-00731";
+    QCOMPARE(event_rows(), (QStringList{"Parametrierung: Port zurück", "Datei geöffnet: " + file,
+                                        "Datei gespeichert: " + file, "Konfiguration geschrieben: ",
+                                        "KORVA Standard eingetragen: ", "Konfiguration geladen: " + version,
+                                        "Parametrierung: Port übergeben"}));
+    program->main()->englischClick();
+    QCOMPARE(event_rows().mid(1, 5), (QStringList{"file opened: " + file, "file saved: " + file,
+                                                 "configuration written: ", "KORVA default filled in: ",
+                                                 "configuration loaded: " + version}));
+    QStringList recorded;
+    for (const QString& row : lines_of(folder.filePath("log-events.csv")).mid(1)) {
+        const QStringList fields = csv_fields(row);
+        QCOMPARE(fields.size(), 3);
+        recorded << fields[1] + ": " + fields[2];
+    }
+    QCOMPARE(recorded, (QStringList{"hand_over: handed_over", "configuration_loaded: " + version,
+                                    "defaults_filled_in: ", "configuration_written: ", "file_saved: " + file,
+                                    "file_opened: " + file, "hand_over: back"}));
+}
+
+void HistoryWindowTest::place_beside_or_below_the_main_window_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    // The main window's outer rectangle at the screen's corner: 811 x 627 inside
+    // a frame of 1 pixel and a title bar of 20.
+    QTest::newRow("1366x768 laptop: beside it, as wide as is left") << QRect(0, 0, 1366, 768) << QRect(813, 0, 553, 741);
+    QTest::newRow("1400x900: beside it") << QRect(0, 0, 1400, 900) << QRect(813, 0, 587, 741);
+    QTest::newRow("1920x1080: beside it at its own size") << QRect(0, 0, 1920, 1080) << QRect(813, 0, 1102, 741);
+    QTest::newRow("a narrow tall screen: below it") << QRect(0, 0, 900, 1600) << QRect(0, 648, 900, 741);
+    QTest::newRow("1024x768: no room, on the screen all the same") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 741);
+    QTest::newRow("a panel at the bottom: as high as is left") << QRect(0, 0, 1366, 700) << QRect(813, 0, 553, 700);
+}
+
+void HistoryWindowTest::place_beside_or_below_the_main_window() {
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QMargins frame(1, 20, 1, 1);
+    const QRect main_frame(QPoint(0, 0), QSize(811, 627).grownBy(frame));
+    const QRect place = zelk20::ui::beside_or_below(available, main_frame, frame, QSize(1100, 720), QSize(500, 400));
+    QCOMPARE(place, expected);
+    QVERIFY(available.contains(place));
+}
+
+// Size, place, division and time span are kept from run to run.
+void HistoryWindowTest::arrangement_is_kept_from_run_to_run() {
+    start();
+    verlauf()->setGeometry(QRect(QPoint(120, 80), QSize(760, 560)));
+    control<QComboBox>(verlauf(), "zeitraum")->setCurrentIndex(0);
+    auto* division = control<QSplitter>(verlauf(), "teilung");
+    division->setSizes({300, 160});
+    const QList<int> sizes = division->sizes();
+    const QRect geometry = verlauf()->geometry();
+    verlauf()->close();
+
+    program.reset();
+    program = std::make_unique<Program>(Program::keep_settings);
+    program->main()->show();
+    control<QAction>(program->main(), "verlauf")->trigger();
+    QCOMPARE(verlauf()->geometry(), geometry);
+    QCOMPARE(control<QComboBox>(verlauf(), "zeitraum")->currentText(), QString("1 min"));
+    QCOMPARE(control<QSplitter>(verlauf(), "teilung")->sizes(), sizes);
+}
+
+// The event list takes a fair share of the window, and its newest row shows
+// whole under the column header, also as rows keep coming.
+void HistoryWindowTest::event_list_shows_the_newest_row_whole() {
+    start();
+    auto* list = control<QTableView>(verlauf(), "events");
+    QVERIFY(QTest::qWaitForWindowExposed(verlauf()));
+    QVERIFY2(list->height() * 4 >= verlauf()->height(),
+             qPrintable(QString("%1 of %2").arg(list->height()).arg(verlauf()->height())));
+    const int row_height = list->rowHeight(0) > 0 ? list->rowHeight(0) : list->verticalHeader()->defaultSectionSize();
+    QVERIFY(list->viewport()->height() >= 8 * row_height);
+    for (int k = 0; k < 40; ++k) {
+        verlauf()->configuration_step(ConfigurationStep::file_saved, QString("/tmp/konfig%1.txt").arg(k));
+        QApplication::processEvents();
+        const QRect newest = list->visualRect(events()->index(0, 0));
+        QVERIFY2(newest.top() >= 0 && newest.bottom() < list->viewport()->height(),
+                 qPrintable(QString("after %1 rows the newest lies at %2").arg(k + 1).arg(newest.top())));
+    }
+    QCOMPARE(cell(0, 2), QString("/tmp/konfig39.txt"));
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -31,7 +31,7 @@ for path in ./usr/bin/zelk20 ./usr/bin/zelk20ctl ./usr/bin/zelk20-sim ./usr/shar
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqcustomplot2.1-qt6 libstdc++6; do
+for library in libqt6widgets6 libqcustomplot2.1-qt6 libstdc++6 qt6-translations-l10n; do
   grep -q "$library" <<<"$depends" || fail "package does not depend on $library: $depends"
 done
 # The pictures are PNGs rendered at build time: no SVG renderer at run time.

@@ -291,3 +291,116 @@ TEST(MonitorLink, ReopensByItselfWhenTheAdapterComesBack) {
 
 }  // namespace
 }  // namespace zelk20
+
+namespace zelk20 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Why a port does not open, as the connection line is to say it.
+TEST(MonitorLinkState, APortThatDoesNotOpenSaysWhy) {
+    auto module = sim::SimulatedModule::start();
+    ASSERT_TRUE(module);
+    const SerialPort held = SerialPort::open(module->port_path());  // another program's
+    ASSERT_TRUE(held.is_open());
+    struct Case {
+        const char* name;
+        std::string device;
+        LinkCondition condition;
+        bool has_reason;
+    };
+    const Case cases[] = {
+        {"no such device", "/dev/zelk20-no-such-port", LinkCondition::absent, false},
+        // Not even root may open it for writing.
+        {"permission denied", "/sys/kernel/notes", LinkCondition::permission_denied, true},
+        {"held by another program", module->port_path(), LinkCondition::in_use, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool kernel_without_notes =
+            c.condition == LinkCondition::permission_denied && !std::filesystem::exists(c.device);
+        if (kernel_without_notes) continue;
+        const test::PortMapping ports(1, c.device);
+        MonitorLink link;
+        link.poll();
+        const LinkState state = link.state();
+        EXPECT_EQ(state.condition, c.condition);
+        EXPECT_FALSE(state.since) << "it never opened";
+        EXPECT_EQ(!state.reason.empty(), c.has_reason) << state.reason;
+        EXPECT_EQ(link.current_device(), c.device);
+        link.close();
+        EXPECT_EQ(link.state().condition, LinkCondition::handed_over);
+    }
+}
+
+// Open, receiving, silent since the last byte, handed over, and back.
+TEST_F(SimulatedModuleTest, StateFollowsTheLinkThroughSilenceAndHandOver) {
+    MonitorLink link;
+    EXPECT_EQ(link.state().condition, LinkCondition::waiting);
+    module->set_faults({.silent = true});
+    link.poll();
+    EXPECT_EQ(link.state().condition, LinkCondition::waiting) << "open, nothing heard";
+    EXPECT_EQ(link.current_device(), module->port_path());
+
+    module->set_faults({});
+    ASSERT_TRUE(wait_until([&] {
+        link.poll();
+        return link.state().condition == LinkCondition::receiving;
+    }));
+    link.watchdog();
+    EXPECT_EQ(link.state().condition, LinkCondition::receiving) << "the tick had heard bytes";
+
+    const auto silenced = std::chrono::system_clock::now();
+    module->set_faults({.silent = true});  // after the frame on its way
+    // Watchdog ticks over polls until one finds the line silent.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (int k = 0; k < 5; ++k) {
+                link.poll();
+                std::this_thread::sleep_for(50ms);
+            }
+            return link.watchdog();
+        },
+        5000ms));
+    const LinkState silent = link.state();
+    ASSERT_EQ(silent.condition, LinkCondition::silent);
+    ASSERT_TRUE(silent.since);
+    EXPECT_GE(*silent.since, silenced - 500ms) << "the last byte, when the module fell silent";
+    EXPECT_LE(*silent.since, std::chrono::system_clock::now() - 250ms) << "a watchdog period without a byte";
+
+    link.close();
+    EXPECT_EQ(link.state().condition, LinkCondition::handed_over);
+    module->set_faults({});
+    link.open();
+    EXPECT_EQ(link.state().condition, LinkCondition::waiting) << "the hand-over's silence is forgotten";
+    EXPECT_TRUE(wait_until([&] {
+        link.poll();
+        return link.state().condition == LinkCondition::receiving;
+    }));
+}
+
+// An unplugged adapter: no device, since when it went.
+TEST(MonitorLinkState, AnUnpluggedAdapterIsAbsentSinceItWent) {
+    namespace fs = std::filesystem;
+    const fs::path name = fs::temp_directory_path() / ("zelk20-state-adapter-" + std::to_string(::getpid()));
+    auto module = sim::SimulatedModule::start();
+    ASSERT_TRUE(module);
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    fs::create_symlink(module->port_path(), name);
+    const test::PortMapping ports(1, name.string());
+    MonitorLink link;
+    ASSERT_GT(poll_for(link, 1, 700ms).accepted, 0u);
+    const auto before = std::chrono::system_clock::now();
+    module->unplug();
+    fs::remove(name);  // udev takes the by-id link away with the adapter
+    poll_for(link, 1, 1500ms);  // the reopen a second later finds nothing
+    const LinkState state = link.state();
+    EXPECT_EQ(state.condition, LinkCondition::absent);
+    ASSERT_TRUE(state.since);
+    EXPECT_GE(*state.since, before);
+    EXPECT_LE(*state.since, std::chrono::system_clock::now());
+}
+
+}  // namespace
+}  // namespace zelk20

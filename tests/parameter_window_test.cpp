@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QDir>
@@ -128,6 +129,19 @@ private:
     QString failure_;
 };
 
+// Takes down the text of the next message box that is no overwrite prompt
+// (those it confirms), and closes the box.
+void note_next_box(QString& text) {
+    when_modal<QMessageBox>([&text](QMessageBox* box) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return note_next_box(text);
+        }
+        text = box->text();
+        box->accept();
+    });
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(zelk20::sim::Faults)
@@ -158,6 +172,10 @@ private slots:
     void all_files_lists_a_file_without_extension();
     void save_that_cannot_write_keeps_the_old_file_data();
     void save_that_cannot_write_keeps_the_old_file();
+    void open_of_a_file_that_cannot_be_read_says_why();
+    void dialogs_open_in_their_last_folder_next_run();
+    void completion_list_goes_with_the_dialog_data();
+    void completion_list_goes_with_the_dialog();
 
 private:
     QLabel* status() const { return control<QLabel>(para(), "status"); }
@@ -627,7 +645,13 @@ void ParameterWindowTest::save_that_cannot_write_keeps_the_old_file() {
     if (english) program->main()->englischClick();
     para()->Button3Click();
     answer_next_dialog(path);
+    // After the dialog, a box names the file and says why, as the system words it.
+    QString box_text;
+    note_next_box(box_text);
     para()->speichernClick();
+    const QString why = QString::fromLocal8Bit(std::strerror(read_only ? EROFS : ENOSPC));
+    QCOMPARE(box_text, QString(english ? "file could not be saved" : "Datei konnte nicht gespeichert werden") + ":\n" +
+                           path + "\n\n" + why);
     QCOMPARE(status()->text(), QString(english ? "file could not be saved" : "Datei konnte nicht gespeichert werden"));
     QCOMPARE(status_colour(), QColor(Qt::red).name());
     QVERIFY(!status()->isHidden());
@@ -637,6 +661,97 @@ void ParameterWindowTest::save_that_cannot_write_keeps_the_old_file() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), old);
     }
+}
+
+// A name that is no readable file reads as an empty file (C7); a box says
+// which file and why.
+void ParameterWindowTest::open_of_a_file_that_cannot_be_read_says_why() {
+    const QString path = folder->filePath("konfig-gibt-es-nicht.txt");
+    answer_next_dialog(path);
+    QString box_text;
+    note_next_box(box_text);
+    para()->oeffnenClick();
+    QCOMPARE(box_text, "Datei lässt sich nicht lesen:\n" + path + "\n\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QCOMPARE(status()->text(), QString("Datei fehlerhaft C7"));
+}
+
+// The last folder of each file dialog is kept from run to run; the two
+// dialogs keep their own.
+void ParameterWindowTest::dialogs_open_in_their_last_folder_next_run() {
+    QDir(folder->path()).mkpath("saved");
+    QDir(folder->path()).mkpath("opened");
+    para()->Button3Click();
+    answer_next_dialog(folder->filePath("saved/a.txt"));
+    para()->speichernClick();
+    answer_next_dialog(write_file("opened/b.txt", "KORVA_ZELK20\r\n"));
+    para()->oeffnenClick();
+
+    program.reset();
+    program = std::make_unique<Program>(Program::keep_settings);
+    program->main()->Button1Click();
+    QStringList folders;
+    auto note_folder = [&](QFileDialog* dialog) {
+        folders << dialog->directory().absolutePath();
+        dialog->reject();
+    };
+    when_modal<QFileDialog>(note_folder);
+    para()->oeffnenClick();
+    para()->Button3Click();
+    when_modal<QFileDialog>(note_folder);
+    para()->speichernClick();
+    QCOMPARE(folders, (QStringList{folder->filePath("opened"), folder->filePath("saved")}));
+}
+
+void ParameterWindowTest::completion_list_goes_with_the_dialog_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save over it") << true;
+}
+
+// An existing name typed into a file dialog and Enter: the dialog takes the
+// file, and its name completion's list goes with it, so that the next click
+// in the parameter window ticks the box it falls on.
+void ParameterWindowTest::completion_list_goes_with_the_dialog() {
+    QFETCH(bool, save);
+    const QString path = write_file("konfig1.txt", "KORVA_ZELK20\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n");
+    QVERIFY(QTest::qWaitForWindowExposed(para()));
+    bool listed = false;
+    when_modal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(folder->path());
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) return dialog->reject();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setFocus();
+        QTest::qWait(300);  // the folder is read in the background
+        QTest::keyClicks(name, "konfig1");
+        // The folder is read in the background; the list shows once it is.
+        QElapsedTimer clock;
+        clock.start();
+        while (QApplication::activePopupWidget() == nullptr && clock.elapsed() < 5000) QTest::qWait(20);
+        listed = QApplication::activePopupWidget() != nullptr;
+        QTest::keyClicks(name, ".txt");
+        if (save) {
+            when_modal<QMessageBox>([](QMessageBox* prompt) { prompt->button(QMessageBox::Yes)->click(); }, 50);
+        }
+        QWidget* typed_into = QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : name;
+        QTest::keyClick(typed_into, Qt::Key_Return);
+    });
+    if (save) {
+        para()->Button3Click();
+        para()->speichernClick();
+    } else {
+        para()->oeffnenClick();
+        QCOMPARE(status()->text(), QString("Datei korrekt eingelesen"));
+    }
+    QVERIFY2(listed, "the name completion showed its list");
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QVERIFY2(!(top->isVisible() && top->windowType() == Qt::Popup), qPrintable(top->metaObject()->className()));
+    }
+    QCheckBox* box = para()->check_boxes[4];
+    const bool was = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->isChecked(), !was);
 }
 
 QTEST_MAIN(ParameterWindowTest)

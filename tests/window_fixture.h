@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "ui/history_window.h"
@@ -26,9 +28,20 @@
 
 namespace zelk20::test {
 
+// The windows keep what the user arranged in QSettings: a test's program
+// starts from none, in a folder of the test program's own.
+inline void fresh_settings() {
+    static const QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings().clear();
+}
+
 // The program's three windows, deleted with the test.
 struct Program {
-    Program() : windows(start_program()) {}
+    Program() : windows((fresh_settings(), start_program())) {}
+    // The next run: what the windows kept in the settings stays.
+    enum KeepSettings { keep_settings };
+    explicit Program(KeepSettings) : windows(start_program()) {}
     ~Program() {
         delete windows.verlauf;
         delete windows.info;

@@ -2,8 +2,19 @@
 // pseudo-terminal, port pick, hand-over and back, both text sets, info window.
 #include <memory>
 
+#include <filesystem>
+#include <optional>
+
+#include <unistd.h>
+
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
 #include <QHelpEvent>
 #include <QApplication>
 #include <QCheckBox>
@@ -73,6 +84,14 @@ private slots:
     void info_window();
     void pictures_look_as_drawn();
     void closing_the_main_window_ends_the_program();
+    void connection_line_says_what_the_link_does_data();
+    void connection_line_says_what_the_link_does();
+    void connection_line_follows_silence_and_the_hand_over();
+    void value_labels_and_lamps_say_what_they_show_data();
+    void value_labels_and_lamps_say_what_they_show();
+    void flags_are_buttons();
+    void windows_say_what_happened_by_signals();
+    void qt_dialogs_speak_the_windows_language();
 
 private:
     void start() {
@@ -232,8 +251,9 @@ void WindowsTest::window_frames() {
         QVERIFY(e.window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);  // no sizing border on Windows
         QCOMPARE(bool(e.window->windowFlags() & Qt::WindowMinimizeButtonHint), e.minimise);
     }
-    QCOMPARE(program->main()->pos(), QPoint(0, 0));
-    QCOMPARE(program->para()->pos(), QPoint(0, 37));
+    // The outer corners, title bars included, as the windowing system places windows.
+    QTRY_COMPARE(program->main()->frameGeometry().topLeft(), QPoint(0, 0));
+    QTRY_COMPARE(program->para()->frameGeometry().topLeft(), QPoint(0, 37));
     // Seventeen check boxes, all unticked; port 2 has no programming box.
     QCOMPARE(program->para()->findChildren<QCheckBox*>().size(), 17);
     for (QCheckBox* box : program->para()->findChildren<QCheckBox*>()) QVERIFY(!box->isChecked());
@@ -514,12 +534,19 @@ void WindowsTest::pictures_look_as_drawn() {
         QPainter(&flat).drawImage(0, 0, image);
         return flat;
     };
-    QList<zelk20::ui::Picture*> pictures = program->main()->findChildren<zelk20::ui::Picture*>();
-    pictures += program->info()->findChildren<zelk20::ui::Picture*>();
+    struct Shown {
+        QWidget* widget;
+        QString name;
+    };
+    QList<Shown> pictures;
+    for (QWidget* window : {static_cast<QWidget*>(program->main()), static_cast<QWidget*>(program->info())}) {
+        for (auto* picture : window->findChildren<zelk20::ui::Picture*>()) pictures.append({picture, picture->name()});
+        for (auto* flag : window->findChildren<zelk20::ui::PictureButton*>()) pictures.append({flag, flag->name()});
+    }
     QCOMPARE(pictures.size(), 1 + 2 + 7 * 3 + 2);  // module, flags, seven lamps of three faces, banner and logo
-    for (zelk20::ui::Picture* picture : pictures) {
-        QSvgRenderer drawing(QString(ZELK20_RESOURCES_DIR "/%1.svg").arg(picture->name()));
-        QVERIFY2(drawing.isValid(), qPrintable(picture->name()));
+    for (const auto& [picture, name] : pictures) {
+        QSvgRenderer drawing(QString(ZELK20_RESOURCES_DIR "/%1.svg").arg(name));
+        QVERIFY2(drawing.isValid(), qPrintable(name));
         drawing.setAspectRatioMode(Qt::KeepAspectRatio);
         QImage expected(picture->size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
@@ -539,7 +566,7 @@ void WindowsTest::pictures_look_as_drawn() {
             }
         }
         QVERIFY2(differing == 0, qPrintable(QString("%1 (%2): %3 pixels differ")
-                                                .arg(picture->name(), picture->objectName()).arg(differing)));
+                                                .arg(name, picture->objectName()).arg(differing)));
     }
 }
 
@@ -574,8 +601,270 @@ void WindowsTest::closing_the_main_window_ends_the_program() {
     program->main()->speicher_dateiClick();
     // The event loop ends by itself; the info window, still open, does not keep it alive.
     QTimer::singleShot(0, [&] { control<QAction>(program->main(), "Beenden1")->trigger(); });
-    QTimer::singleShot(3000, [] { QApplication::exit(1); });  // the program failed to end
+    // The program failed to end. A timer of the test's own, gone with it: a
+    // stray one would end the event loop of a later test's dialog.
+    QTimer failed;
+    failed.setSingleShot(true);
+    connect(&failed, &QTimer::timeout, [] { QApplication::exit(1); });
+    failed.start(3000);
     QCOMPARE(QApplication::exec(), 0);
+}
+
+void WindowsTest::connection_line_says_what_the_link_does_data() {
+    QTest::addColumn<QString>("reaches");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("a module sends") << "module" << "empfängt Daten" << "receiving data" << "";
+    QTest::newRow("no device") << "/dev/zelk20-no-such-port" << "kein Gerät" << "no device" << "";
+    // Not even root may open it for writing: the tooltip tells how to get the right.
+    QTest::newRow("permission denied") << "/sys/kernel/notes" << "Zugriff verweigert" << "permission denied"
+                                       << "sudo adduser $USER dialout";
+    // As a second copy of the program finds the port while the first holds it.
+    QTest::newRow("held by another program") << "held" << "von einem anderen Programm belegt"
+                                             << "in use by another program" << "";
+}
+
+void WindowsTest::connection_line_says_what_the_link_does() {
+    QFETCH(QString, reaches);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    QFETCH(QString, tip);
+    std::optional<SerialPort> holder;
+    QString device = reaches;
+    if (reaches.startsWith("/sys/") && !QFile::exists(reaches)) QSKIP("a kernel without notes");
+    if (reaches == "module" || reaches == "held") {
+        module = zelk20::sim::SimulatedModule::start();
+        QVERIFY(module);
+        device = QString::fromStdString(module->port_path());
+        if (reaches == "held") holder = SerialPort::open(module->port_path());
+    }
+    ports.map(1, device.toStdString());
+    start();
+    program->main()->show();
+    auto* line = control<QLabel>(program->main(), "verbindung");
+    QTRY_COMPARE(line->text(), "COM1: " + device + "\n" + german);
+    QVERIFY(line->toolTip().contains(tip));
+    program->main()->englischClick();
+    QCOMPARE(line->text(), "COM1: " + device + "\n" + english);
+    // It stands in the free space between the hardware-fault frame and the In2 title.
+    const QRect place = line->geometry();
+    QVERIFY(place.top() > control(program->main(), "Bevel5")->geometry().bottom());
+    QVERIFY(place.bottom() < control(program->main(), "Label10")->geometry().top());
+    QVERIFY(QFontMetrics(line->font()).boundingRect(place, Qt::AlignLeft | Qt::AlignTop, line->text()).height() <=
+            place.height());
+}
+
+void WindowsTest::connection_line_follows_silence_and_the_hand_over() {
+    namespace fs = std::filesystem;
+    const fs::path name = fs::temp_directory_path() / ("zelk20-line-adapter-" + std::to_string(::getpid()));
+    module = zelk20::sim::SimulatedModule::start();
+    QVERIFY(module);
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    fs::create_symlink(module->port_path(), name);
+    const auto remove_link = qScopeGuard([&] { fs::remove(name, ignored); });
+    ports.map(1, name.string());
+    start();
+    TForm1* main = program->main();
+    main->show();
+    auto* line = control<QLabel>(main, "verbindung");
+    auto state = [line] { return line->text().section('\n', 1, 1); };
+    QTRY_COMPARE(state(), QString("empfängt Daten"));
+    QCOMPARE(line->text().section('\n', 0, 0), "COM1: " + QString::fromStdString(name.string()));
+
+    module->set_faults({.silent = true});
+    const QRegularExpression silent_since(R"(^keine Daten seit \d\d:\d\d:\d\d$)");
+    QTRY_VERIFY_WITH_TIMEOUT(silent_since.match(state()).hasMatch(), 4000);
+    QCOMPARE(value_texts(main), QStringList(18, QString()));  // said when the display blanks
+    module->set_faults({});
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QString("empfängt Daten"), 4000);
+
+    main->Button1Click();
+    QCOMPARE(state(), QString("an die Parametrierung übergeben"));
+    program->para()->close();
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QString("empfängt Daten"), 4000);
+
+    module->unplug();
+    fs::remove(name, ignored);  // udev takes the by-id link away with the adapter
+    const QRegularExpression gone(R"(^kein Gerät seit \d\d:\d\d:\d\d$)");
+    QTRY_VERIFY_WITH_TIMEOUT(gone.match(state()).hasMatch(), 4000);
+}
+
+void WindowsTest::value_labels_and_lamps_say_what_they_show_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    auto row = [](const char* name, const char* german, const char* english) {
+        QTest::newRow(name) << name << QString::fromUtf8(german) << QString::fromUtf8(english);
+    };
+    row("u1", "Spannung an In1, wie das Modul sie jetzt misst", "voltage at In1, as the module measures it now");
+    row("iout", "Strom durch Out, wie das Modul ihn jetzt misst", "current through Out, as the module measures it now");
+    row("umin2", "niedrigste Spannung an In2, die das Modul gemessen hat", "lowest voltage at In2 the module has measured");
+    row("imaxout", "höchster Strom durch Out, den das Modul gemessen hat",
+        "highest current through Out the module has measured");
+    row("pgoodu1", "Power-Good-Schwelle des Moduls für In1: darunter meldet es „Uin1<Power Good“",
+        "the module's power-good threshold for In1: below it, it reports \"Uin1<Power Good\"");
+    row("igoodi2", "Überstrom-Schwelle des Moduls für In2: darüber meldet es „Überstrom I2“",
+        "the module's over-current threshold for In2: above it, it reports \"overcurrent I2\"");
+    // Which port signals an alarm, from the configuration the module holds:
+    // port 1 events 0x82, port 2 events 0x06.
+    row("mb1_1", "leuchtet, solange das Modul „Uin1<Power Good“ meldet\nan keinem Port gemeldet",
+        "lit while the module reports \"Uin1<Power Good\"\nsignalled on no port");
+    row("mb1_2", "leuchtet, solange das Modul „Uin2<Power Good“ meldet\ngemeldet an Port 1 und Port 2",
+        "lit while the module reports \"Uin2<Power Good\"\nsignalled on port 1 and port 2");
+    row("mb1_3", "leuchtet, solange das Modul „Uout<Power Good“ meldet\ngemeldet an Port 2",
+        "lit while the module reports \"Uout<Power Good\"\nsignalled on port 2");
+    row("l_hwerror", "leuchtet, solange das Modul „Hardwarefehler“ meldet\ngemeldet an Port 1",
+        "lit while the module reports \"hardware fault\"\nsignalled on port 1");
+}
+
+void WindowsTest::value_labels_and_lamps_say_what_they_show() {
+    QFETCH(QString, control);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    module = zelk20::sim::SimulatedModule::start();
+    QVERIFY(module);
+    module->set_parameters({0xCC, 0xCC, 0xCC, 0xC8, 0xC8, 0xC8, 0x82, 0x00, 0x06, 0x00});
+    ports.map(1, module->port_path());
+    start();
+    TForm1* main = program->main();
+    main->show();
+    QWidget* shown = ::control(main, control.toLatin1());
+    const bool lamp = german.contains('\n');
+    if (lamp) {  // until the configuration is loaded, the port is not known
+        QCOMPARE(shown->toolTip(), german.section('\n', 0, 0) + "\nMeldeport: unbekannt, bis die Konfiguration geladen ist");
+        QTRY_COMPARE(main->link().current_port_name(), std::string("COM1"));
+        main->Button1Click();
+        program->para()->laden();
+        QTRY_COMPARE(::control<QLabel>(program->para(), "status")->text(), QString("Übertragung erfolgreich!"));
+        program->para()->close();
+    }
+    QCOMPARE(shown->toolTip(), german);
+    main->englischClick();
+    QCOMPARE(shown->toolTip(), english);
+}
+
+void WindowsTest::flags_are_buttons() {
+    start();
+    TForm1* main = program->main();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    auto* german = control<QAbstractButton>(main, "deutsch");
+    auto* english = control<QAbstractButton>(main, "englisch");
+    auto* caption = control<QLabel>(main, "l_imax1");
+    // A click counts on release over the flag, as on any button.
+    QTest::mousePress(english, Qt::LeftButton, {}, QPoint(16, 16));
+    QCOMPARE(caption->text(), QString("max Strom:"));
+    QTest::mouseRelease(english, Qt::LeftButton, {}, QPoint(16, 16));
+    QCOMPARE(caption->text(), QString("max. current:"));
+    QTest::mousePress(german, Qt::LeftButton, {}, QPoint(16, 16));
+    QTest::mouseRelease(german, Qt::LeftButton, {}, QPoint(60, 16));  // let go beside it: no click
+    QCOMPARE(caption->text(), QString("max. current:"));
+    // The keyboard reaches them.
+    QVERIFY(german->focusPolicy() & Qt::TabFocus);
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    german->setFocus();
+    QTest::keyClick(german, Qt::Key_Space);
+    QCOMPARE(caption->text(), QString("max Strom:"));
+    // Screen readers hear a button named after its language.
+    for (auto [flag, name] : {std::pair{german, "Deutsch"}, std::pair{english, "English"}}) {
+        QAccessibleInterface* said = QAccessible::queryAccessibleInterface(flag);
+        QVERIFY(said != nullptr);
+        QCOMPARE(said->role(), QAccessible::Button);
+        QCOMPARE(said->text(QAccessible::Name), QString(name));
+    }
+}
+
+void WindowsTest::windows_say_what_happened_by_signals() {
+    module = zelk20::sim::SimulatedModule::start();
+    QVERIFY(module);
+    ports.map(1, module->port_path());
+    start();
+    TForm1* main = program->main();
+    Tpara* para = program->para();
+    QSignalSpy frames(main, &TForm1::frame_taken);
+    QSignalSpy ticks(main, &TForm1::watchdog_ticked);
+    QSignalSpy handing_over(main, &TForm1::handing_over);
+    QSignalSpy taken_back(main, &TForm1::port_taken_back);
+    QSignalSpy languages(main, &TForm1::language_switched);
+    QSignalSpy closing(para, &Tpara::closing);
+    main->show();
+    QTRY_VERIFY(frames.count() >= 2);
+    QCOMPARE(frames.last().at(0).value<zelk20::StatusValues>().threshold_tenths[0], std::uint8_t{204});
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 3000);
+    QCOMPARE(ticks.last().at(0).toBool(), false);
+
+    // The hand-over keeps its order: the parameter window shows itself on top
+    // while the main window still polls; then polling stops, the port closes
+    // and the main window is disabled.
+    bool para_shown = false, still_polling = false, still_enabled = false;
+    connect(main, &TForm1::handing_over, this, [&] {
+        para_shown = para->isVisible() && (para->windowFlags() & Qt::WindowStaysOnTopHint);
+        still_polling = main->Timer1->isActive();
+        still_enabled = main->isEnabled();
+    });
+    main->Button1Click();
+    QCOMPARE(handing_over.count(), 1);
+    QCOMPARE(handing_over.first().at(0).toString(), QString("COM1"));
+    QVERIFY(para_shown);
+    QVERIFY(still_polling);
+    QVERIFY(still_enabled);
+    QVERIFY(!main->Timer1->isActive());
+    QVERIFY(!main->isEnabled());
+
+    para->close();
+    QCOMPARE(closing.count(), 1);
+    QCOMPARE(taken_back.count(), 1);
+    QVERIFY(main->isEnabled());
+    main->englischClick();
+    QCOMPARE(languages.count(), 1);
+    QCOMPARE(languages.first().at(0).value<zelk20::Language>(), zelk20::Language::english);
+}
+
+void WindowsTest::qt_dialogs_speak_the_windows_language() {
+    start();
+    TForm1* main = program->main();
+    Tpara* para = program->para();
+    struct Seen {
+        QString look_in;
+        QString cancel;
+        QString size_column;
+        QSize size;
+        QSize screen;
+    };
+    auto save_dialog = [&] {
+        Seen seen;
+        main->Button1Click();
+        para->Button3Click();
+        when_modal<QFileDialog>([&](QFileDialog* dialog) {
+            seen.look_in = control<QLabel>(dialog, "lookInLabel")->text();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            seen.cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+            auto* details = dialog->findChild<QTreeView*>("treeView");
+            seen.size_column = details->model()->headerData(1, Qt::Horizontal).toString();
+            seen.size = dialog->size();
+            seen.screen = dialog->screen()->availableGeometry().size();
+            dialog->reject();
+        });
+        para->speichernClick();
+        para->close();
+        return seen;
+    };
+    const Seen german = save_dialog();
+    QCOMPARE(german.look_in, QString("Suchen in:"));
+    QCOMPARE(german.cancel, QString("Abbrechen"));
+    QCOMPARE(german.size_column, QString("Größe"));
+    // Large enough for its columns, as far as the screen allows.
+    QVERIFY2(german.size.width() >= std::min(860, german.screen.width() * 9 / 10),
+             qPrintable(QString("%1 wide").arg(german.size.width())));
+
+    main->englischClick();
+    const Seen english = save_dialog();
+    QCOMPARE(english.look_in, QString("Look in:"));
+    QCOMPARE(english.cancel, QString("Cancel"));
+    QCOMPARE(english.size_column, QString("Size"));
 }
 
 QTEST_MAIN(WindowsTest)

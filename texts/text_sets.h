@@ -66,6 +66,8 @@ inline constexpr Message communication_failed{"Kommunikation fehlgeschlagen!", "
 inline constexpr Message file_read_ok{"Datei korrekt eingelesen", "read file correctly"};
 inline constexpr Message file_faulty{"Datei fehlerhaft C", "file error C"};  // the check code follows
 inline constexpr Message file_not_saved{"Datei konnte nicht gespeichert werden", "file could not be saved"};
+// A configuration file that cannot be read (it then reads as empty: code 7).
+inline constexpr Message file_not_read{"Datei lässt sich nicht lesen", "cannot read the file"};
 // What a port name reaches when the system has no device for it (port list tooltips, zelk20ctl ports).
 inline constexpr Message no_device{"kein Gerät", "no device"};
 // Before the other port names that reach the same device (a pin and the list): "also COM3".
@@ -83,8 +85,11 @@ std::string conversion_error_text(std::span<const char, 2> field);
 namespace history_texts {
 inline constexpr Message title{"Verlauf", "History"};
 inline constexpr Message record{"Aufnahme...", "record..."};
-inline constexpr Message stop_recording{"Aufnahme beenden", "stop recording"};
+// While a recording runs the button says so, and ends it.
+inline constexpr Message stop_recording{"Aufnahme läuft – beenden", "recording – stop"};
 inline constexpr Message recording_to{"Aufnahme in ", "recording to "};  // the file names follow
+inline constexpr Message recorded_to{"Aufnahme gespeichert in ", "recorded to "};  // the file names follow
+// The file, then the system's reason in parentheses.
 inline constexpr Message file_not_written{"Datei lässt sich nicht schreiben: ", "cannot write the file: "};
 // The recording's two formats, as its save dialog offers them: the plain
 // one of zelk20ctl monitor --csv, and the one German spreadsheet programs
@@ -105,6 +110,55 @@ inline constexpr Message link_back{"wieder da", "back"};
 inline constexpr Message hand_over{"Parametrierung", "configuration"};
 inline constexpr Message handed_over{"Port übergeben", "port handed over"};
 inline constexpr Message handed_back{"Port zurück", "port back"};
+// What the parameter window did; the state column gives the detail.
+inline constexpr Message configuration_loaded{"Konfiguration geladen", "configuration loaded"};
+inline constexpr Message configuration_written{"Konfiguration geschrieben", "configuration written"};
+inline constexpr Message defaults_filled_in{"KORVA Standard eingetragen", "KORVA default filled in"};
+inline constexpr Message file_opened{"Datei geöffnet", "file opened"};
+inline constexpr Message file_saved{"Datei gespeichert", "file saved"};
 }  // namespace history_texts
+
+// The main window's connection line (`verbindung`): which port and device are
+// in use, and what the link is doing. "%1" stands for a time, a file or the
+// system's words.
+namespace connection_texts {
+inline constexpr Message waiting{"geöffnet, wartet auf Daten", "open, waiting for data"};
+inline constexpr Message receiving{"empfängt Daten", "receiving data"};
+inline constexpr Message silent_since{"keine Daten seit %1", "no data since %1"};
+inline constexpr Message gone_since{"kein Gerät seit %1", "no device since %1"};
+inline constexpr Message in_use{"von einem anderen Programm belegt", "in use by another program"};
+inline constexpr Message permission_denied{"Zugriff verweigert", "permission denied"};
+inline constexpr Message permission_hint{
+    "Ihr Benutzer muss in der Gruppe dialout sein: sudo adduser $USER dialout, dann ab- und wieder anmelden.",
+    "Your user must be in the dialout group: sudo adduser $USER dialout, then log out and in again."};
+inline constexpr Message cannot_open{"lässt sich nicht öffnen: %1", "cannot be opened: %1"};
+inline constexpr Message handed_over{"an die Parametrierung übergeben", "handed to the configuration window"};
+inline constexpr Message recording{"Aufnahme: %1", "Recording: %1"};
+}  // namespace connection_texts
+
+// The tooltips of the main window's value labels and lamps: what they show.
+// "%1" is the channel (In1, In2, Out), "%2" the alarm's caption.
+namespace tooltip_texts {
+inline constexpr Message voltage{"Spannung an %1, wie das Modul sie jetzt misst",
+                                 "voltage at %1, as the module measures it now"};
+inline constexpr Message current{"Strom durch %1, wie das Modul ihn jetzt misst",
+                                 "current through %1, as the module measures it now"};
+inline constexpr Message lowest_voltage{"niedrigste Spannung an %1, die das Modul gemessen hat",
+                                        "lowest voltage at %1 the module has measured"};
+inline constexpr Message highest_current{"höchster Strom durch %1, den das Modul gemessen hat",
+                                         "highest current through %1 the module has measured"};
+inline constexpr Message power_good_threshold{"Power-Good-Schwelle des Moduls für %1: darunter meldet es „%2“",
+                                              "the module's power-good threshold for %1: below it, it reports \"%2\""};
+inline constexpr Message over_current_threshold{"Überstrom-Schwelle des Moduls für %1: darüber meldet es „%2“",
+                                                "the module's over-current threshold for %1: above it, it reports \"%2\""};
+inline constexpr Message lamp{"leuchtet, solange das Modul „%1“ meldet", "lit while the module reports \"%1\""};
+// Which signalling port the alarm drives, as the configuration last read or written says.
+inline constexpr Message ports_unknown{"Meldeport: unbekannt, bis die Konfiguration geladen ist",
+                                       "signalling port: not known until the configuration is loaded"};
+inline constexpr Message port_1{"gemeldet an Port 1", "signalled on port 1"};
+inline constexpr Message port_2{"gemeldet an Port 2", "signalled on port 2"};
+inline constexpr Message ports_1_and_2{"gemeldet an Port 1 und Port 2", "signalled on port 1 and port 2"};
+inline constexpr Message no_port{"an keinem Port gemeldet", "signalled on no port"};
+}  // namespace tooltip_texts
 
 }  // namespace zelk20

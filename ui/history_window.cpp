@@ -1,22 +1,24 @@
 #include "ui/history_window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <span>
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,8 +26,12 @@
 #include <qcustomplot.h>
 
 #include "ui/controls.h"
+#include "ui/event_model.h"
+#include "ui/file_dialogs.h"
 #include "ui/fonts.h"
 #include "ui/picture.h"
+#include "ui/plot_lines.h"
+#include "ui/window_place.h"
 
 using namespace zelk20;
 
@@ -40,54 +46,22 @@ constexpr std::array<const char*, 3> channel_names = {"In1", "In2", "Out"};
 // The quantity of each group of three measured values (voltages, currents,
 // lowest voltages, highest currents), as the legend names it.
 constexpr std::array<const char*, 4> quantity_names = {"U", "I", "Umin", "Imax"};
-// A colour per channel; the lowest voltage and highest current in a lighter
-// shade of it, the thresholds dashed in the full one.
-const std::array<QColor, 3> channel_colours = {QColor(0, 90, 200), QColor(0, 150, 60), QColor(210, 70, 0)};
 constexpr std::array<int, 3> view_minutes = {1, 10, 60};
 constexpr int default_view = 1;  // ten minutes
 
+// The size the window would like, and the share of its height the event
+// list gets: a third, some ten rows, the rest for the plot.
+constexpr QSize preferred_size{1100, 720};
+constexpr int plot_share = 2;
+constexpr int event_list_share = 1;
+constexpr int event_list_minimum_rows = 4;
+
+// Where the window keeps what the user arranged.
+constexpr char geometry_key[] = "Verlauf/geometry";
+constexpr char division_key[] = "Verlauf/division";
+constexpr char time_span_key[] = "Verlauf/time_span";
+
 QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
-
-std::size_t channel_of(std::size_t series) { return series % 3; }
-bool is_extreme(std::size_t series) { return series >= 6; }
-QColor series_colour(std::size_t series) {
-    const QColor full = channel_colours[channel_of(series)];
-    return is_extreme(series) ? full.lighter(165) : full;
-}
-
-double seconds_of(std::chrono::system_clock::time_point time) {
-    return std::chrono::duration<double>(time.time_since_epoch()).count();
-}
-
-// A gap in a line: a point without a value just after the last one before
-// the gap (a step line would carry its value on up to the next point).
-constexpr double gap_after = 0.001;
-const double no_value = std::numeric_limits<double>::quiet_NaN();
-
-// A threshold, the lowest voltage and the highest current change rarely: a
-// run of equal values is kept as its first point and one that moves along
-// with the latest frame, and drawn as steps. Half the lines then cost next to
-// nothing to draw.
-void add_step_point(QCPGraphDataContainer& data, double key, double value, bool after_gap) {
-    if (after_gap && !data.isEmpty()) data.add(QCPGraphData((data.constEnd() - 1)->key + gap_after, no_value));
-    const int size = data.size();
-    if (!after_gap && size >= 2 && data.at(size - 1)->value == value && data.at(size - 2)->value == value) {
-        (data.end() - 1)->key = key;
-        return;
-    }
-    data.add(QCPGraphData(key, value));
-}
-
-// Drops the points before `key`, keeping a run that began earlier by moving
-// its first point up to `key`.
-void drop_step_points_before(QCPGraphDataContainer& data, double key) {
-    if (data.isEmpty() || data.constBegin()->key >= key) return;
-    auto last_before = data.findBegin(key, true);
-    if (last_before != data.constEnd() && last_before->key < key && !std::isnan(last_before->value)) {
-        (data.begin() + (last_before - data.constBegin()))->key = key;
-    }
-    data.removeBefore(key);
-}
 
 // The recording's formats, in the order its save dialog offers them.
 struct RecordingFormat {
@@ -99,104 +73,26 @@ constexpr std::array<RecordingFormat, 2> recording_formats = {
     RecordingFormat{CsvFormat::excel_de, &history_texts::excel_de_csv_filter}};
 
 QFileDialog* make_save_dialog(QWidget* parent, const char* name, const QString& filter, const char* suffix) {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(name);
+    QFileDialog* dialog = make_dialog(parent, name);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(filter);
     dialog->setDefaultSuffix(suffix);
     return dialog;
 }
 
-// A short line in the series' colour, as its legend entry.
-QIcon line_icon(const QColor& colour) {
-    QPixmap picture(24, 12);
+// A red dot on the record button while a recording runs.
+QIcon recording_icon() {
+    QPixmap picture(12, 12);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    painter.setPen(QPen(colour, 3));
-    painter.drawLine(2, 6, 22, 6);
-    return QIcon(picture);
-}
-
-QIcon dashed_icon() {
-    QPixmap picture(24, 12);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
-    painter.drawLine(0, 6, 24, 6);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(211, 47, 40));
+    painter.drawEllipse(1, 1, 10, 10);
     return QIcon(picture);
 }
 
 }  // namespace
-
-// The events, newest at the top, in the current language.
-class EventModel : public QAbstractTableModel {
-public:
-    EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
-
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid()) return {};
-        const HistoryEvent& event = history_.events()[static_cast<std::size_t>(rows_ - 1 - index.row())];
-        switch (index.column()) {
-        case 0: {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
-            return QDateTime::fromMSecsSinceEpoch(ms.count()).toString("yyyy-MM-dd HH:mm:ss,zzz");
-        }
-        case 1:
-            switch (event.subject) {
-            case HistorySubject::alarm:
-                return QString::fromUtf8(text_of(lamp_captions[event.lamp], language_).data());
-            case HistorySubject::link: return text(history_texts::link, language_);
-            case HistorySubject::hand_over: return text(history_texts::hand_over, language_);
-            }
-            return {};
-        default:
-            switch (event.subject) {
-            case HistorySubject::alarm:
-                return text(event.on ? history_texts::alarm_on : history_texts::alarm_off, language_);
-            case HistorySubject::link:
-                return text(event.on ? history_texts::link_silent : history_texts::link_back, language_);
-            case HistorySubject::hand_over:
-                return text(event.on ? history_texts::handed_over : history_texts::handed_back, language_);
-            }
-            return {};
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        const std::array<const Message*, 3> columns = {&history_texts::time_column, &history_texts::event_column,
-                                                       &history_texts::state_column};
-        return text(*columns[static_cast<std::size_t>(section)], language_);
-    }
-
-    // The history has taken `count` more events.
-    void added(std::size_t count) {
-        const int size = static_cast<int>(history_.events().size());
-        if (size == rows_ + static_cast<int>(count)) {
-            beginInsertRows({}, 0, static_cast<int>(count) - 1);
-            rows_ = size;
-            endInsertRows();
-        } else {  // the oldest dropped out
-            beginResetModel();
-            rows_ = size;
-            endResetModel();
-        }
-    }
-
-    void set_language(Language language) {
-        language_ = language;
-        emit headerDataChanged(Qt::Horizontal, 0, 2);
-        if (rows_ > 0) emit dataChanged(index(0, 1), index(rows_ - 1, 2));
-    }
-
-private:
-    const History& history_;
-    Language language_ = Language::german;
-    int rows_ = 0;
-};
 
 }  // namespace zelk20::ui
 
@@ -210,10 +106,13 @@ TVerlauf::TVerlauf() {
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(tahoma(12));
     build_controls();
-    resize(1100, 720);
+    resize(preferred_size);
+    restore_arrangement();
 }
 
-TVerlauf::~TVerlauf() = default;
+TVerlauf::~TVerlauf() {
+    if (isVisible()) remember_arrangement();
+}
 
 void TVerlauf::build_controls() {
     build_plot();
@@ -223,15 +122,18 @@ void TVerlauf::build_controls() {
     plot_row->addWidget(plot_, 1);
     plot_row->addLayout(build_legend());
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(plot_area);
-    split->addWidget(build_event_table());
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->setObjectName("teilung");
+    split_->addWidget(plot_area);
+    split_->addWidget(build_event_table());
+    split_->setStretchFactor(0, plot_share);
+    split_->setStretchFactor(1, event_list_share);
+    split_->setChildrenCollapsible(false);
 
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(build_tool_row());
-    whole->addWidget(split, 1);
+    whole->addWidget(status_);
+    whole->addWidget(split_, 1);
 
     // Zero: the redraw runs once the event loop is free, after the frames of a poll tick.
     redraw_timer_ = make_timer(this, "redraw", std::chrono::milliseconds(0));
@@ -260,9 +162,13 @@ QLayout* TVerlauf::build_tool_row() {
     aufnahme_->setObjectName("aufnahme");
     auto* save_picture = new QPushButton(this);
     save_picture->setObjectName("bild_speichern");
+    // A line of its own under the buttons, which a long path may not widen
+    // beyond the screen: what it cannot show, its tooltip does.
     status_ = new QLabel(this);
     status_->setObjectName("aufnahme_status");
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->hide();
     connect(zeitraum_, &QComboBox::currentIndexChanged, this, &TVerlauf::zeitraumChange);
     connect(pause_, &QPushButton::clicked, this, &TVerlauf::pauseClick);
     connect(aufnahme_, &QPushButton::clicked, this, &TVerlauf::aufnahmeClick);
@@ -272,8 +178,7 @@ QLayout* TVerlauf::build_tool_row() {
     for (QWidget* control : std::initializer_list<QWidget*>{span_caption, zeitraum_, pause_, aufnahme_, save_picture}) {
         row->addWidget(control);
     }
-    row->addSpacing(12);
-    row->addWidget(status_, 1);
+    row->addStretch(1);
     return row;
 }
 
@@ -349,20 +254,35 @@ QWidget* TVerlauf::build_event_table() {
     events_->setObjectName("events");
     events_->setModel(event_model_);
     events_->verticalHeader()->hide();
-    events_->verticalHeader()->setDefaultSectionSize(events_->fontMetrics().height() + 4);
+    const int row_height = events_->fontMetrics().height() + 4;
+    events_->verticalHeader()->setDefaultSectionSize(row_height);
+    events_->verticalHeader()->setMinimumSectionSize(row_height);
     events_->horizontalHeader()->setStretchLastSection(true);
-    events_->setColumnWidth(0, 200);
-    events_->setColumnWidth(1, 240);
+    events_->setMinimumHeight(events_->horizontalHeader()->sizeHint().height() + event_list_minimum_rows * row_height +
+                              2 * events_->frameWidth());
+    // Row by row, so that the top row always shows whole under the header.
+    events_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     events_->setSelectionBehavior(QAbstractItemView::SelectRows);
     events_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fit_event_columns();
     return events_;
+}
+
+void TVerlauf::fit_event_columns() {
+    const QFontMetrics metrics(events_->font());
+    const int padding =
+        2 * metrics.averageCharWidth() + 2 * events_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    events_->setColumnWidth(0, metrics.horizontalAdvance("2026-12-31 23:59:59,999") + padding);
+    int widest = 0;
+    for (const QString& name : event_model_->event_names()) widest = std::max(widest, metrics.horizontalAdvance(name));
+    events_->setColumnWidth(1, widest + padding);
 }
 
 void TVerlauf::frame_taken(const StatusValues& values, Time time) {
     const std::vector<HistoryEvent> events = history_.frame(time, values);
     if (frames_file_) frames_file_->add(csv_row(time, values, recording_format_));
     note(events);
-    if (frames_file_ && !frames_file_->good()) show_failure(frames_name_);
+    if (frames_file_ && !frames_file_->good()) show_failure(frames_name_, frames_file_->error());
     if (!plot_live()) return;
     append_to_plot(history_.points().back());
     redraw_soon();
@@ -384,21 +304,30 @@ void TVerlauf::handed_back(Time time) {
     note({&event, 1});
 }
 
+void TVerlauf::configuration_step(ConfigurationStep step, const QString& detail, Time time) {
+    const HistoryEvent event = history_.configuration(time, step, detail.toStdString());
+    note({&event, 1});
+}
+
 void TVerlauf::note(std::span<const HistoryEvent> events) {
     if (events.empty()) return;
+    // A list looked at from its top stays at its top, so that the newest row shows whole.
+    const bool at_top = events_->verticalScrollBar()->value() == events_->verticalScrollBar()->minimum();
     event_model_->added(events.size());
+    if (at_top) events_->scrollToTop();
     record(events);
 }
 
 void TVerlauf::record(std::span<const HistoryEvent> events) {
     if (!events_file_) return;
     for (const HistoryEvent& event : events) events_file_->add(csv_row(event, recording_format_));
-    if (!events_file_->good()) show_failure(events_name_);
+    if (!events_file_->good()) show_failure(events_name_, events_file_->error());
 }
 
 void TVerlauf::aufnahmeClick() {
     if (recording()) {
         stop_recording();
+        recorded_ = true;
         show_status();
         return;
     }
@@ -409,55 +338,76 @@ void TVerlauf::aufnahmeClick() {
     for (std::size_t k = 0; k < recording_formats.size(); ++k) {
         if (recording_formats[k].format == recording_format_) SaveDialog1->selectNameFilter(filters[static_cast<int>(k)]);
     }
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
+    const std::optional<QString> chosen_file = run_file_dialog(SaveDialog1, last_recording_);
+    if (!chosen_file) return;
     const auto chosen_filter =
         static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(SaveDialog1->selectedNameFilter())));
     recording_format_ = recording_formats[chosen_filter].format;
-    const QString frames = SaveDialog1->selectedFiles().first();
+    const QString frames = *chosen_file;
     const QFileInfo chosen(frames);
     const QString events = chosen.dir().filePath(chosen.completeBaseName() + "-events.csv");
     failed_file_.clear();
+    recorded_ = false;
     frames_name_ = QDir::toNativeSeparators(frames);
     events_name_ = QDir::toNativeSeparators(events);
     frames_file_.emplace(std::filesystem::path(frames.toStdU16String()), csv_header(recording_format_), recording_format_);
-    if (!frames_file_->good()) return show_failure(frames_name_);
+    if (!frames_file_->good()) return show_failure(frames_name_, frames_file_->error());
     events_file_.emplace(std::filesystem::path(events.toStdU16String()), history_events_csv_header(recording_format_),
                          recording_format_);
-    if (!events_file_->good()) return show_failure(events_name_);
+    if (!events_file_->good()) return show_failure(events_name_, events_file_->error());
     show_status();
+    emit recording_changed(frames);
 }
 
 void TVerlauf::stop_recording() {
+    const bool was_recording = recording();
     frames_file_.reset();
     events_file_.reset();
+    if (was_recording) emit recording_changed({});
 }
 
-void TVerlauf::show_failure(const QString& file) {
+void TVerlauf::show_failure(const QString& file, const std::error_code& error) {
     stop_recording();
+    recorded_ = false;
     failed_file_ = file;
+    failure_reason_ = QString::fromLocal8Bit(error.message().c_str());
     show_status();
 }
 
 void TVerlauf::show_status() {
-    aufnahme_->setText(text(recording() ? history_texts::stop_recording : history_texts::record, language_));
+    const bool on = recording();
+    aufnahme_->setText(text(on ? history_texts::stop_recording : history_texts::record, language_));
+    aufnahme_->setIcon(on ? recording_icon() : QIcon());
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, failed_file_.isEmpty() ? QColor(Qt::black) : QColor(Qt::red));
     status_->setPalette(palette);
     if (!failed_file_.isEmpty()) {
-        status_->setText(text(history_texts::file_not_written, language_) + failed_file_);
-    } else if (recording()) {
+        status_->setText(text(history_texts::file_not_written, language_) + failed_file_ + " (" + failure_reason_ +
+                         ")");
+    } else if (on) {
         status_->setText(text(history_texts::recording_to, language_) + frames_name_ + ", " + events_name_);
+    } else if (recorded_) {
+        status_->setText(text(history_texts::recorded_to, language_) + frames_name_ + ", " + events_name_);
     } else {
         status_->clear();
     }
+    status_->setToolTip(status_->text());
+    status_->setVisible(!status_->text().isEmpty());
 }
 
 void TVerlauf::bild_speichernClick() {
-    if (SaveDialog2->exec() != QDialog::Accepted || SaveDialog2->selectedFiles().isEmpty()) return;
-    const QString file = SaveDialog2->selectedFiles().first();
+    const std::optional<QString> chosen = run_file_dialog(SaveDialog2, last_picture_);
+    if (!chosen) return;
+    const QString file = *chosen;
     if (!isVisible()) rebuild_plot();
     failed_file_.clear();
-    if (!plot_->savePng(file)) failed_file_ = QDir::toNativeSeparators(file);
+    recorded_ = false;
+    // Through a file of our own, which says why when it cannot be written.
+    QFile picture(file);
+    if (!picture.open(QIODevice::WriteOnly) || !plot_->toPixmap().save(&picture, "PNG")) {
+        failed_file_ = QDir::toNativeSeparators(file);
+        failure_reason_ = picture.errorString();
+    }
     show_status();
 }
 
@@ -473,63 +423,58 @@ void TVerlauf::zeitraumChange() {
     if (isVisible()) update_view();
 }
 
+void TVerlauf::open_beside(const QRect& main_frame, const QMargins& frame) {
+    std::optional<QPoint> corner;
+    if (!placed_ && !restoreGeometry(QSettings().value(geometry_key).toByteArray())) {
+        const QScreen* screen = QGuiApplication::screenAt(main_frame.center());
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        const QRect place = beside_or_below(screen->availableGeometry(), main_frame, frame, preferred_size,
+                                            minimumSizeHint());
+        resize(place.size().shrunkBy(frame));
+        corner = place.topLeft();
+    }
+    placed_ = true;
+    show();
+    if (corner) put_frame_at(this, *corner);
+    raise();
+    activateWindow();
+}
+
 void TVerlauf::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!pause_->isChecked()) rebuild_plot();
 }
 
+void TVerlauf::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    remember_arrangement();
+}
+
+void TVerlauf::remember_arrangement() const {
+    QSettings settings;
+    settings.setValue(geometry_key, saveGeometry());
+    settings.setValue(division_key, split_->saveState());
+    settings.setValue(time_span_key, zeitraum_->currentIndex());
+}
+
+void TVerlauf::restore_arrangement() {
+    const QSettings settings;
+    if (!split_->restoreState(settings.value(division_key).toByteArray())) {
+        split_->setSizes({plot_share * preferred_size.height(), event_list_share * preferred_size.height()});
+    }
+    const int span = settings.value(time_span_key, default_view).toInt();
+    if (span >= 0 && span < zeitraum_->count()) zeitraum_->setCurrentIndex(span);
+}
+
 bool TVerlauf::plot_live() const { return isVisible() && !pause_->isChecked(); }
 
 void TVerlauf::rebuild_plot() {
-    for (QCPGraph* graph : series_) graph->data()->clear();
-    for (QCPGraph* graph : threshold_lines_) graph->data()->clear();
-    QVector<QCPGraphData> line;
-    line.reserve(static_cast<int>(2 * history_.points().size()));
-    for (std::size_t k = 0; k < measured_count; ++k) {
-        if (is_extreme(k)) {
-            for (const HistoryPoint& point : history_.points()) {
-                add_step_point(*series_[k]->data(), seconds_of(point.time),
-                               point.values.measured_hundredths[k] / 100.0, point.after_gap);
-            }
-            continue;
-        }
-        line.clear();
-        for (const HistoryPoint& point : history_.points()) {
-            const double key = seconds_of(point.time);
-            if (point.after_gap && !line.isEmpty()) line.append(QCPGraphData(line.last().key + gap_after, no_value));
-            line.append(QCPGraphData(key, point.values.measured_hundredths[k] / 100.0));
-        }
-        series_[k]->data()->set(line, true);
-    }
-    for (std::size_t k = 0; k < threshold_count; ++k) {
-        QCPGraphDataContainer& data = *threshold_lines_[k]->data();
-        for (const HistoryPoint& point : history_.points()) {
-            add_step_point(data, seconds_of(point.time), point.values.threshold_tenths[k] / 10.0,
-                                point.after_gap);
-        }
-    }
+    fill_lines(history_.points(), series_, threshold_lines_);
     update_view();
 }
 
 void TVerlauf::append_to_plot(const HistoryPoint& point) {
-    const double key = seconds_of(point.time);
-    const double oldest = seconds_of(history_.points().front().time);
-    for (std::size_t k = 0; k < measured_count; ++k) {
-        QCPGraphDataContainer& data = *series_[k]->data();
-        if (is_extreme(k)) {
-            add_step_point(data, key, point.values.measured_hundredths[k] / 100.0, point.after_gap);
-            drop_step_points_before(data, oldest);
-            continue;
-        }
-        if (point.after_gap && !data.isEmpty()) data.add(QCPGraphData((data.constEnd() - 1)->key + gap_after, no_value));
-        data.add(QCPGraphData(key, point.values.measured_hundredths[k] / 100.0));
-        data.removeBefore(oldest);
-    }
-    for (std::size_t k = 0; k < threshold_count; ++k) {
-        QCPGraphDataContainer& data = *threshold_lines_[k]->data();
-        add_step_point(data, key, point.values.threshold_tenths[k] / 10.0, point.after_gap);
-        drop_step_points_before(data, oldest);
-    }
+    add_to_lines(point, seconds_of(history_.points().front().time), series_, threshold_lines_);
 }
 
 void TVerlauf::redraw_soon() {
@@ -586,5 +531,6 @@ void TVerlauf::apply_language(Language language) {
     setWindowTitle(text(history_texts::title, language));
     apply_texts(this, history_window_texts, language);
     event_model_->set_language(language);
+    fit_event_columns();
     show_status();
 }

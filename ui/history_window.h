@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <span>
+#include <system_error>
 
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QFileDialog;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QTimer;
 
@@ -28,11 +30,12 @@ class EventModel;
 }
 
 // The history window: the module's twelve measured values over the last
-// minutes as a plot, the alarm, link and hand-over events as a list, and a
-// recording of both to CSV files. One instance for the whole run; the main
-// window feeds it from the start, shown or not, and closing only hides it.
-// While it is hidden (or paused) the plot is left alone and rebuilt from the
-// history when it shows again.
+// minutes as a plot, the alarm, link, hand-over and configuration events as
+// a list, and a recording of both to CSV files. One instance for the whole
+// run; the main window feeds it from the start, shown or not, and closing
+// only hides it. While it is hidden (or paused) the plot is left alone and
+// rebuilt from the history when it shows again. Its size, place, division and
+// time span are kept from run to run.
 class TVerlauf : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +51,16 @@ public:
     void watchdog_tick(bool silent, Time time = std::chrono::system_clock::now());
     void handed_over(Time time = std::chrono::system_clock::now());
     void handed_back(Time time = std::chrono::system_clock::now());
+    // What the parameter window did with the configuration; `detail` as the
+    // user reads it (the module's version, a file's name).
+    void configuration_step(zelk20::ConfigurationStep step, const QString& detail = {},
+                            Time time = std::chrono::system_clock::now());
+
+    // "Verlauf...": shown and raised; the first time in a run where it was
+    // last, or else beside or below the main window's outer rectangle as far
+    // as the screen allows. `frame`: what the window manager adds around the
+    // main window, and so around this one.
+    void open_beside(const QRect& main_frame, const QMargins& frame);
 
     // The language switch of the main window.
     void apply_language(zelk20::Language language);
@@ -65,8 +78,13 @@ public:
     QFileDialog* SaveDialog1 = nullptr;  // the recording's file, in one of two formats
     QFileDialog* SaveDialog2 = nullptr;  // the plot as a picture
 
+signals:
+    // A recording begins to `file` (the values' file), or ends (empty).
+    void recording_changed(const QString& file);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void build_controls();
@@ -74,11 +92,16 @@ private:
     void build_plot();
     QLayout* build_legend();
     QWidget* build_event_table();
+    // The time and event columns as wide as their texts; the state takes the rest.
+    void fit_event_columns();
     void note(std::span<const zelk20::HistoryEvent> events);
     void record(std::span<const zelk20::HistoryEvent> events);
     void stop_recording();
-    void show_failure(const QString& file);
+    void show_failure(const QString& file, const std::error_code& error);
     void show_status();
+    // What the user arranged: kept when the window hides, taken up at creation.
+    void remember_arrangement() const;
+    void restore_arrangement();
     // The plot from the whole history; then one point at a time while shown.
     void rebuild_plot();
     void append_to_plot(const zelk20::HistoryPoint& point);
@@ -101,6 +124,7 @@ private:
     QPushButton* pause_ = nullptr;
     QPushButton* aufnahme_ = nullptr;
     QLabel* status_ = nullptr;
+    QSplitter* split_ = nullptr;
     QTimer* redraw_timer_ = nullptr;
     std::chrono::steady_clock::time_point last_redraw_{};
     Time paused_at_{};  // the end of the view while paused
@@ -112,5 +136,10 @@ private:
     zelk20::CsvFormat recording_format_ = zelk20::CsvFormat::plain;  // both files' format, chosen in the save dialog
     QString frames_name_;      // the recording's two files, as the status line names them
     QString events_name_;
+    bool recorded_ = false;    // a recording ended: the status line says where its files are
     QString failed_file_;      // the file that could not be written, shown in red
+    QString failure_reason_;   // and why, as the system said it
+    QString last_recording_;   // the files the two dialogs returned last
+    QString last_picture_;
+    bool placed_ = false;      // shown once in this run
 };

@@ -83,4 +83,10 @@ void TInfo::set_version_line(const QString& text) {
     version_->adjustSize();
 }
 
+void TInfo::show_version(const QString& text) {
+    set_version_line(text);
+    show();
+    raise();
+}
+
 void TInfo::Button1Click() { close(); }

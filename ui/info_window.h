@@ -12,6 +12,8 @@ public:
     TInfo();
 
     void set_version_line(const QString& text);
+    // "Info...": shown, non-modally, with this version line.
+    void show_version(const QString& text);
     void Button1Click();
 
 private:

@@ -14,19 +14,21 @@
 
 #include "link/port_list.h"
 #include "link/port_names.h"
+#include "ui/connection_line.h"
 #include "ui/controls.h"
+#include "ui/display_tips.h"
 #include "ui/fonts.h"
-#include "ui/history_window.h"
-#include "ui/info_window.h"
-#include "ui/parameter_window.h"
 #include "ui/picture.h"
 #include "ui/program.h"
+#include "ui/window_place.h"
 
 using namespace zelk20;
 using namespace zelk20::ui;
 
 namespace {
 
+// The window's outer corner: the screen's corner.
+constexpr QPoint main_window_corner{0, 0};
 constexpr QSize client_size{811, 627};
 constexpr QSize panel_size{273, 209};
 constexpr int lamp_side = 17;
@@ -40,6 +42,18 @@ constexpr std::array<int, 2> alarm_row_offsets = {144, 176};
 constexpr int caption_x = 8;
 constexpr int value_x = 154;
 constexpr int lamp_x = 242;
+
+// The connection line, in the right column's free space between the
+// hardware-fault frame (to y 231) and the In2 title (from y 304).
+constexpr QRect connection_line_place{520, 238, 273, 60};
+
+// The captions beside the lamps, in the order of the alarm bits.
+constexpr std::array<const char*, lamp_count> lamp_caption_names = {
+    "l_pgood1", "l_pgood2", "l_pgoodout", "l_igood1", "l_igood2", "l_igoodout", "l_hwerror"};
+
+// The flags are the language switch; each names its language in it.
+constexpr const char* german_flag_name = "Deutsch";
+constexpr const char* english_flag_name = "English";
 
 }  // namespace
 
@@ -99,7 +113,6 @@ TForm1::TForm1() {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(tahoma(11));
-    move(0, 0);
     build_controls();
 
     Timer1 = make_timer(this, "Timer1", monitor_poll_interval);
@@ -114,9 +127,12 @@ TForm1::TForm1() {
     FormCreate();
 }
 
-void TForm1::set_windows(Tpara* para, TInfo* info) {
-    para_ = para;
-    info_ = info;
+void TForm1::setVisible(bool visible) {
+    QMainWindow::setVisible(visible);
+    if (visible && !placed_) {
+        placed_ = true;
+        put_frame_at(this, main_window_corner);
+    }
 }
 
 void TForm1::build_controls() {
@@ -150,6 +166,15 @@ void TForm1::build_controls() {
     make_bevel(area, "Bevel5", {520, 190, 273, 41});
     make_label(area, "l_hwerror", QString(), tahoma(16), {520 + caption_x, 190 + 11});
     make_lamp(area, hardware_fault_lamp, {520 + lamp_x, 190 + (41 - lamp_side) / 2});
+
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        lamp_captions_[lamp] = area->findChild<QLabel*>(QString::fromLatin1(lamp_caption_names[lamp]));
+    }
+
+    verbindung_ = new ConnectionLine(area);
+    verbindung_->setObjectName("verbindung");
+    verbindung_->setFont(tahoma(13));
+    verbindung_->setGeometry(connection_line_place);
 
     QPalette hot_light = area->palette();
     hot_light.setColor(QPalette::WindowText, hot_light.color(QPalette::Link));
@@ -204,14 +229,18 @@ void TForm1::build_port_row(QWidget* area) {
     a_->setAttribute(Qt::WA_TransparentForMouseEvents);
     a_->hide();
 
-    auto* german = new Picture("flag_de", area);
+    // Buttons in the flags' pictures: a click counts on release, and the
+    // keyboard reaches them too.
+    auto* german = new PictureButton("flag_de", area);
     german->setObjectName("deutsch");
+    german->setAccessibleName(german_flag_name);
     german->setGeometry(672, 580, 33, 33);
-    auto* english = new Picture("flag_gb", area);
+    auto* english = new PictureButton("flag_gb", area);
     english->setObjectName("englisch");
+    english->setAccessibleName(english_flag_name);
     english->setGeometry(712, 580, 33, 33);
-    connect(german, &Picture::clicked, this, &TForm1::deutschClick);
-    connect(english, &Picture::clicked, this, &TForm1::englischClick);
+    connect(german, &PictureButton::clicked, this, &TForm1::deutschClick);
+    connect(english, &PictureButton::clicked, this, &TForm1::englischClick);
 }
 
 void TForm1::build_panel(QWidget* area, const PanelSpec& panel) {
@@ -259,6 +288,7 @@ void TForm1::make_lamp(QWidget* area, const LampSpec& lamp, QPoint at) {
     const std::size_t index = lamp.number == hardware_fault_lamp.number ? lamp_count - 1
                                                                         : static_cast<std::size_t>(lamp.number - 1);
     lamps_[index] = {white, lit};
+    lamp_frames_[index] = frame;
 }
 
 void TForm1::show_lamp(std::size_t lamp, bool lit) {
@@ -279,6 +309,7 @@ void TForm1::Timer1Timer() {
         a_->show();
         ausfuehren(frame.bytes());
     }
+    show_connection();
 }
 
 void TForm1::ausfuehren(std::span<const std::uint8_t> frame) {
@@ -288,7 +319,7 @@ void TForm1::ausfuehren(std::span<const std::uint8_t> frame) {
         if (!Timer3->isActive()) Timer3->start();  // a running flash is not lengthened
     }
     if (!update.display) return;
-    if (verlauf_ != nullptr) verlauf_->frame_taken(*accepted_status_values(frame));
+    emit frame_taken(*accepted_status_values(frame));
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) show_lamp(lamp, update.display->lamp_lit[lamp]);
     for (std::size_t k = 0; k < value_label_count; ++k) {
         set_value(k, QString::fromStdString(update.display->labels[k]));
@@ -297,7 +328,8 @@ void TForm1::ausfuehren(std::span<const std::uint8_t> frame) {
 
 void TForm1::Timer2Timer() {
     const bool silent = link_.watchdog();
-    if (verlauf_ != nullptr) verlauf_->watchdog_tick(silent);
+    emit watchdog_ticked(silent);
+    show_connection();
     if (!silent) return;
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) show_lamp(lamp, false);
     for (std::size_t k = 0; k < value_label_count; ++k) set_value(k, QString());
@@ -311,6 +343,11 @@ void TForm1::Timer3Timer() {
 void TForm1::oeffnecom() { link_.open(); }
 
 void TForm1::schliessecom() { link_.close(); }
+
+void TForm1::show_connection() {
+    verbindung_->show_link(QString::fromStdString(link_.current_port_name()),
+                           QString::fromStdString(link_.current_device()), link_.state(), recording_file_, language_);
+}
 
 void TForm1::describe_ports() {
     const std::vector<SystemPort> listed = system_ports();
@@ -329,33 +366,38 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Button1Click() {
-    // The window flag must be set before showing: setting it hides a shown window.
-    para_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    para_->show();
-    para_->raise();
+    emit handing_over(QString::fromStdString(link_.current_port_name()));  // shown, then on top
     Timer1->stop();
     schliessecom();
     setEnabled(false);
-    if (verlauf_ != nullptr) verlauf_->handed_over();
+    show_connection();
 }
 
 void TForm1::take_port_back() {
     setEnabled(true);
     Timer1->start();
     oeffnecom();
-    if (verlauf_ != nullptr) verlauf_->handed_back();
+    emit port_taken_back();
+    show_connection();
 }
 
-void TForm1::speicher_dateiClick() {
-    info_->set_version_line(QString::fromLatin1(program_version_line));
-    info_->show();
-    info_->raise();
+void TForm1::configuration_known(const ParameterSet& set) {
+    module_set_ = set;
+    describe_display();
 }
+
+void TForm1::recording_changed(const QString& file) {
+    recording_file_ = file;
+    show_connection();
+}
+
+void TForm1::speicher_dateiClick() { emit info_wanted(QString::fromLatin1(program_version_line)); }
 
 void TForm1::verlaufClick() {
-    verlauf_->show();
-    verlauf_->raise();
-    verlauf_->activateWindow();
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    emit history_wanted(outer, QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                        outer.right() - inner.right(), outer.bottom() - inner.bottom()));
 }
 
 void TForm1::Beenden1Click() { close(); }
@@ -367,8 +409,17 @@ void TForm1::englischClick() { apply_language(Language::english); }
 void TForm1::apply_language(Language language) {
     language_ = language;
     describe_ports();
-    para_->set_language(language);
     apply_texts(this, main_window_texts, language);
-    apply_texts(para_, parameter_window_texts, language);
-    if (verlauf_ != nullptr) verlauf_->apply_language(language);
+    describe_display();
+    show_connection();
+    emit language_switched(language);
+}
+
+void TForm1::describe_display() {
+    for (std::size_t k = 0; k < value_label_count; ++k) values_[k]->setToolTip(value_label_tip(k, language_));
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        const QString tip = lamp_tip(lamp, language_, module_set_);
+        lamp_frames_[lamp]->setToolTip(tip);
+        lamp_captions_[lamp]->setToolTip(tip);
+    }
 }

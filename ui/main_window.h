@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <QMainWindow>
 
 #include "link/monitor_link.h"
 #include "link/status_frame.h"
+#include "parameter/parameter_set.h"
 #include "texts/text_sets.h"
 
 class QComboBox;
@@ -17,37 +19,38 @@ class QRadioButton;
 class QTimer;
 
 namespace zelk20::ui {
-class Picture;
+class ConnectionLine;
 struct LampSpec;
 struct PanelSpec;
 }
 
-class Tpara;
-class TInfo;
-class TVerlauf;
-
 // The main window: the live monitor of the module. Its timers drive the
 // monitoring connection (poll tick, watchdog, end of a flash); "Parametrierung"
-// hands the port over to the parameter window.
+// hands the port over to the parameter window. It knows no other window: it
+// says what happened by its signals, which the program start wires.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     TForm1();
 
-    // The other two windows, known once the program has created them.
-    void set_windows(Tpara* para, TInfo* info);
-    // The history window, fed from the frame path from the start on.
-    void set_history_window(TVerlauf* verlauf) { verlauf_ = verlauf; }
-
     // The monitoring connection: its current port name is the one the
     // parameter window's exchanges open.
     const zelk20::MonitorLink& link() const { return link_; }
+
+    // Shown the first time, the window's outer corner goes to the screen's
+    // corner, title bar and all, as the windowing system places its windows.
+    void setVisible(bool visible) override;
 
     void FormCreate() {}
     void Button1Click();
     // The parameter window's close hands the port back: the main window is
     // enabled, its poll tick restarted and its port opened again.
     void take_port_back();
+    // What the module holds, as the parameter window last read or wrote it:
+    // the lamps' tooltips then name the ports that signal each alarm.
+    void configuration_known(const zelk20::ParameterSet& set);
+    // The history window records to `file`, or (empty) no longer records.
+    void recording_changed(const QString& file);
     void speicher_dateiClick();
     void verlaufClick();
     void Beenden1Click();
@@ -67,6 +70,24 @@ public:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
 
+signals:
+    // An accepted frame's numbers.
+    void frame_taken(const zelk20::StatusValues& values);
+    // The watchdog's tick; `silent` when no byte came in the second before.
+    void watchdog_ticked(bool silent);
+    // "Parametrierung": the parameter window is to show itself on top and
+    // take the port of this name. The main window then stops its poll tick,
+    // closes the port and disables itself, in that order.
+    void handing_over(const QString& port_name);
+    // The port is the monitor's again.
+    void port_taken_back();
+    void language_switched(zelk20::Language language);
+    // "Info...": the info window is to show this version line.
+    void info_wanted(const QString& version_line);
+    // "Verlauf...": the history window is to show beside this window, whose
+    // outer rectangle and frame these are.
+    void history_wanted(const QRect& main_frame, const QMargins& frame);
+
 protected:
     // Refreshes the port tooltips just before they can be seen.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,15 +106,23 @@ private:
     void show_lamp(std::size_t lamp, bool lit);
     void set_value(std::size_t label, const QString& text);
     void apply_language(zelk20::Language language);
+    // The value labels' and lamps' tooltips in the current language.
+    void describe_display();
+    // The connection line from the link's state, when that has changed.
+    void show_connection();
 
     zelk20::MonitorLink link_;
     zelk20::Language language_ = zelk20::Language::german;
-    Tpara* para_ = nullptr;
-    TInfo* info_ = nullptr;
-    TVerlauf* verlauf_ = nullptr;
+    std::optional<zelk20::ParameterSet> module_set_;  // as last read or written
+    QString recording_file_;
+    bool placed_ = false;
 
     QComboBox* comport_ = nullptr;
     QRadioButton* a_ = nullptr;
+    zelk20::ui::ConnectionLine* verbindung_ = nullptr;
+    // What the tooltips of a lamp go on: its frame picture, over the faces, and its caption.
+    std::array<QWidget*, zelk20::lamp_count> lamp_frames_{};
+    std::array<QLabel*, zelk20::lamp_count> lamp_captions_{};
     std::array<Lamp, zelk20::lamp_count> lamps_{};                // in the order of the alarm bits
     std::array<QLabel*, zelk20::value_label_count> values_{};     // in the order the frame fills them
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -22,15 +23,18 @@
 #include "parameter/exchange.h"
 #include "parameter/line_messages.h"
 #include "ui/controls.h"
+#include "ui/file_dialogs.h"
 #include "ui/fonts.h"
-#include "ui/main_window.h"
 #include "ui/picture.h"
+#include "ui/window_place.h"
 
 using namespace zelk20;
 using namespace zelk20::ui;
 
 namespace {
 
+// The window's outer corner: at the screen's left edge, 37 pixels down.
+constexpr QPoint window_corner{0, 37};
 constexpr QSize client_size{770, 486};
 
 // A success message stays five seconds.
@@ -73,12 +77,19 @@ QStringList dialog_filters() {
     return filters;
 }
 
+// The filter, with its first entry selected, each time a dialog opens.
+void offer_text_files(QFileDialog* dialog) {
+    dialog->setNameFilters(dialog_filters());
+    dialog->selectNameFilter(dialog_filters().first());
+}
+
 QFileDialog* make_file_dialog(QWidget* parent, const char* name) {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(name);
+    QFileDialog* dialog = make_dialog(parent, name);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     return dialog;
 }
+
+QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 // The threshold lists drop down as a list of 8 items below the field on
 // every style. Styles that open a non-editable list as a popup menu around
@@ -107,7 +118,7 @@ QCheckBox* make_box(QWidget* parent, const char* name, QPoint at) {
 
 }  // namespace
 
-Tpara::Tpara(TForm1* main_window) : main_window_(main_window) {
+Tpara::Tpara() {
     setObjectName("para");
     setWindowTitle("Parameter");
     setWindowIcon(program_icon());
@@ -115,7 +126,6 @@ Tpara::Tpara(TForm1* main_window) : main_window_(main_window) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(tahoma(11));
-    move(0, 37);
     build_controls();
 
     Timer1 = make_timer(this, "Timer1", transfer.retry_interval());
@@ -130,6 +140,22 @@ Tpara::Tpara(TForm1* main_window) : main_window_(main_window) {
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDialog1->setSizeGripEnabled(true);
     FormCreate();
+}
+
+void Tpara::take_port(const QString& port_name) {
+    port_name_ = port_name.toStdString();
+    // The window flag must be set before showing: setting it hides a shown window.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+    raise();
+}
+
+void Tpara::setVisible(bool visible) {
+    QMainWindow::setVisible(visible);
+    if (visible && !placed_) {
+        placed_ = true;
+        put_frame_at(this, window_corner);
+    }
 }
 
 void Tpara::build_controls() {
@@ -251,13 +277,14 @@ void Tpara::closeEvent(QCloseEvent* event) {
 }
 
 void Tpara::FormClose() {
-    main_window_->take_port_back();
+    emit closing();
     clear_window();
 }
 
 void Tpara::set_language(Language language) {
     sprache_deutsch = language == Language::german ? 1 : 0;
     sprache_englisch = language == Language::english ? 1 : 0;
+    apply_texts(this, parameter_window_texts, language);
 }
 
 void Tpara::clear_window() {
@@ -270,7 +297,7 @@ void Tpara::clear_window() {
 }
 
 std::vector<std::uint8_t> Tpara::command(std::span<const std::uint8_t> request) {
-    return zelk20::command(main_window_->link().current_port_name(), request);
+    return zelk20::command(port_name_, request);
 }
 
 void Tpara::show_message(const Message& message, const QColor& colour, const QString& suffix) {
@@ -364,6 +391,7 @@ AttemptOutcome Tpara::attempt_transfer() {
         fa_->setText(QString::fromLatin1(fa_line(*answer)));
         sw_->adjustSize();
         fa_->adjustSize();
+        emit configuration_loaded(*answer);
         return AttemptOutcome::accepted;
     }
 
@@ -372,8 +400,11 @@ AttemptOutcome Tpara::attempt_transfer() {
         show_message(messages::fill_all_fields, Qt::red);
         return AttemptOutcome::not_sent;
     }
-    const WriteRequest request = write_request(window_set(*thresholds));
-    return write_answer_accepted(command(request), request) ? AttemptOutcome::accepted : AttemptOutcome::failed;
+    const ParameterSet set = window_set(*thresholds);
+    const WriteRequest request = write_request(set);
+    if (!write_answer_accepted(command(request), request)) return AttemptOutcome::failed;
+    emit configuration_written(set);
+    return AttemptOutcome::accepted;
 }
 
 void Tpara::Timer1Timer() {
@@ -396,37 +427,47 @@ void Tpara::Button3Click() {
     show_set(maker_defaults);
     status_->clear();
     for (QLabel* mark : threshold_marks) mark->hide();
-}
-
-std::optional<QString> Tpara::run_dialog(QFileDialog* dialog, QString& last_file) {
-    dialog->setNameFilters(dialog_filters());
-    dialog->selectNameFilter(dialog_filters().first());
-    if (!last_file.isEmpty()) {
-        dialog->setDirectory(QFileInfo(last_file).absolutePath());
-        dialog->selectFile(last_file);
-    }
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-    last_file = dialog->selectedFiles().first();
-    return last_file;
+    emit defaults_filled_in();
 }
 
 void Tpara::speichernClick() {
     status_->clear();
     const auto thresholds = threshold_bytes();
     if (!thresholds) return show_message(messages::fill_all_fields, Qt::red);
-    const std::optional<QString> file = run_dialog(SaveDialog1, last_save_file_);
+    offer_text_files(SaveDialog1);
+    const std::optional<QString> file = run_file_dialog(SaveDialog1, last_save_file_);
     if (!file) return;
     const std::string text = write_config_file(window_set(*thresholds));
-    if (!save_file_safely(file_path(*file), text)) show_message(messages::file_not_saved, Qt::red);
+    std::error_code error;
+    if (!save_file_safely(file_path(*file), text, error)) {
+        show_message(messages::file_not_saved, Qt::red);
+        return show_file_error(messages::file_not_saved, *file, error);
+    }
+    emit file_saved(*file);
+}
+
+void Tpara::show_file_error(const Message& what, const QString& file, const std::error_code& error) {
+    const Language language = sprache_englisch != 0 ? Language::english : Language::german;
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    text(what, language) + ":\n" + QDir::toNativeSeparators(file) + "\n\n" +
+                        QString::fromLocal8Bit(error.message().c_str()),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void Tpara::oeffnenClick() {
-    const std::optional<QString> file = run_dialog(OpenDialog1, last_open_file_);
+    offer_text_files(OpenDialog1);
+    const std::optional<QString> file = run_file_dialog(OpenDialog1, last_open_file_);
     if (!file) return;
     status_->clear();
-    const std::string bytes = read_file_start(file_path(*file));
+    std::error_code error;
+    const std::string bytes = read_file_start(file_path(*file), error);
+    // It then reads as empty, and ends with code 7.
+    if (error) show_file_error(messages::file_not_read, *file, error);
     const ConfigFileRead read = read_config_file(bytes);
     for (const ConfigField& field : read.fields) show_field(field.byte, field.value);
+    if (!error) emit file_opened(*file);
     if (read.malformed_field) {
         // As plain text: the field's characters are whatever the file holds.
         const std::string text = conversion_error_text(*read.malformed_field);

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <QMainWindow>
 
+#include "parameter/line_messages.h"
 #include "parameter/window_fields.h"
 #include "parameter/transfer_schedule.h"
 #include "texts/text_sets.h"
@@ -17,15 +20,21 @@ class QComboBox;
 class QFileDialog;
 class QLabel;
 class QTimer;
-class TForm1;
 
 // The parameter window: reads, edits, writes, restores and files the
 // module's configuration while the main window has handed it the port.
-// Closing only hides it, and hands the port back.
+// Closing only hides it, and hands the port back. It says what it did by its
+// signals, which the program start wires.
 class Tpara : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tpara(TForm1* main_window);
+    Tpara();
+
+    // The hand-over: shows the window on top of all others; its exchanges
+    // then open the port of this name.
+    void take_port(const QString& port_name);
+    // Shown the first time, the window's outer corner goes to (0, 37).
+    void setVisible(bool visible) override;
 
     void FormCreate();
     void FormClose();
@@ -56,6 +65,7 @@ public:
     // the first switch on (the main window's flags set them).
     std::uint8_t sprache_deutsch = 0;
     std::uint8_t sprache_englisch = 0;
+    // The language switch: the flags above and the window's texts.
     void set_language(zelk20::Language language);
 
     // The six threshold fields in parameter-set order: In1, In2, Out
@@ -64,6 +74,17 @@ public:
     std::array<QLabel*, 6> threshold_marks{};
     // The seventeen check boxes, in the order of check_box_bits.
     std::array<QCheckBox*, zelk20::check_box_count> check_boxes{};
+
+signals:
+    // The window closes: the port is to go back to the main window.
+    void closing();
+    // The module answered a read, or accepted a write of `set`.
+    void configuration_loaded(const zelk20::ReadAnswer& answer);
+    void configuration_written(const zelk20::ParameterSet& set);
+    void defaults_filled_in();
+    // A configuration file was read into the window, or saved from it.
+    void file_opened(const QString& file);
+    void file_saved(const QString& file);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,10 +106,11 @@ private:
     // check boxes; a threshold outside its list leaves its field empty.
     void show_set(const zelk20::ParameterSet& set);
     void show_field(std::size_t byte, std::uint8_t value);
-    // Runs a file dialog on the last file it returned; the chosen file, or none.
-    std::optional<QString> run_dialog(QFileDialog* dialog, QString& last_file);
+    // A box that names the file and says why, as the system words it.
+    void show_file_error(const zelk20::Message& what, const QString& file, const std::error_code& error);
 
-    TForm1* main_window_;
+    std::string port_name_;  // given at the hand-over
+    bool placed_ = false;
     QLabel* status_ = nullptr;
     QLabel* sw_ = nullptr;
     QLabel* fa_ = nullptr;

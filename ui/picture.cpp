@@ -1,33 +1,46 @@
 #include "ui/picture.h"
 
 #include <QDir>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace zelk20::ui {
 
-Picture::Picture(const QString& name, QWidget* parent)
-    : QWidget(parent), name_(name), normal_(":/pictures/" + name + ".png"), dense_(":/pictures/" + name + "@2x.png") {
+PictureFile::PictureFile(const QString& name)
+    : name_(name), normal_(":/pictures/" + name + ".png"), dense_(":/pictures/" + name + "@2x.png") {
     Q_ASSERT(!normal_.isNull());
 }
 
-void Picture::paintEvent(QPaintEvent*) {
-    const QPixmap& pixmap = devicePixelRatioF() > 1.0 && !dense_.isNull() ? dense_ : normal_;
+void PictureFile::draw(QWidget* widget) const {
+    const QPixmap& pixmap = widget->devicePixelRatioF() > 1.0 && !dense_.isNull() ? dense_ : normal_;
     const QSize pixels = pixmap.size();
     // At the size it was rendered for, the picture is drawn pixel for pixel;
     // elsewhere it is scaled into the place, centred.
     const qreal scale = pixmap.width() == 0 ? 1.0
-                        : qMin(qreal(width()) / pixels.width(), qreal(height()) / pixels.height());
+                        : qMin(qreal(widget->width()) / pixels.width(), qreal(widget->height()) / pixels.height());
     const QSizeF drawn = QSizeF(pixels) * scale;
-    const QRectF target(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn);
-    QPainter painter(this);
+    const QRectF target(QPointF((widget->width() - drawn.width()) / 2, (widget->height() - drawn.height()) / 2), drawn);
+    QPainter painter(widget);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
-void Picture::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) emit clicked();
-    QWidget::mousePressEvent(event);
+Picture::Picture(const QString& name, QWidget* parent) : QWidget(parent), picture_(name) {}
+
+void Picture::paintEvent(QPaintEvent*) { picture_.draw(this); }
+
+PictureButton::PictureButton(const QString& name, QWidget* parent) : QAbstractButton(parent), picture_(name) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+    picture_.draw(this);
+    if (!hasFocus()) return;
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 QIcon program_icon() {

@@ -5,8 +5,10 @@ class Tpara;
 class TInfo;
 class TVerlauf;
 
+// The program's version, from the build (CMake's project version).
+inline constexpr char program_version[] = ZELK20_VERSION;
 // The version line the info window shows.
-inline constexpr char program_version_line[] = "Version 1.1.0";
+inline constexpr char program_version_line[] = "Version " ZELK20_VERSION;
 
 struct ProgramWindows {
     TForm1* main;
@@ -17,7 +19,13 @@ struct ProgramWindows {
 
 // The program start, once a QApplication exists: creates the main window, the
 // parameter window, the info window and the history window (all three
-// hidden) in that order and applies the German text set. Shows nothing; the
-// caller shows the main window, runs the event loop and deletes the four
-// windows afterwards.
+// hidden) in that order, wires what each says to the windows that act on it,
+// and applies the German text set. Shows nothing; the caller shows the main
+// window, runs the event loop and deletes the four windows afterwards.
 ProgramWindows start_program();
+
+// The main window's monitor feeding the history window: accepted frames,
+// watchdog ticks, the hand-over and the port's return. Part of the start;
+// stop_feeding_history undoes it (to measure the program without it).
+void feed_history(TForm1* main, TVerlauf* verlauf);
+void stop_feeding_history(TForm1* main, TVerlauf* verlauf);

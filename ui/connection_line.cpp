@@ -1,0 +1,90 @@
+#include "ui/connection_line.h"
+
+#include <chrono>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+
+namespace zelk20::ui {
+
+namespace {
+
+QString words(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
+
+QString clock_time(std::chrono::system_clock::time_point time) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count()).toString("HH:mm:ss");
+}
+
+// What the link is doing, in a few words.
+QString condition_text(const LinkState& state, Language language) {
+    using namespace connection_texts;
+    switch (state.condition) {
+    case LinkCondition::waiting: return words(waiting, language);
+    case LinkCondition::receiving: return words(receiving, language);
+    case LinkCondition::silent: return words(silent_since, language).arg(clock_time(*state.since));
+    case LinkCondition::absent:
+        return state.since ? words(gone_since, language).arg(clock_time(*state.since))
+                           : words(messages::no_device, language);
+    case LinkCondition::permission_denied: return words(permission_denied, language);
+    case LinkCondition::in_use: return words(in_use, language);
+    case LinkCondition::cannot_open:
+        return words(cannot_open, language).arg(QString::fromLocal8Bit(state.reason.c_str()));
+    case LinkCondition::handed_over: return words(handed_over, language);
+    }
+    return {};
+}
+
+bool is_trouble(LinkCondition condition) {
+    switch (condition) {
+    case LinkCondition::waiting:
+    case LinkCondition::receiving:
+    case LinkCondition::handed_over: return false;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+ConnectionLine::ConnectionLine(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextFormat(Qt::PlainText);
+}
+
+void ConnectionLine::show_link(const QString& port, const QString& device, const LinkState& state,
+                               const QString& recording, Language language) {
+    Shown now{.port = port, .device = device, .state = state, .recording = recording, .language = language};
+    if (shown_ == now) return;
+    shown_ = std::move(now);
+    render();
+}
+
+void ConnectionLine::render() {
+    const Shown& shown = *shown_;
+    const QFontMetrics metrics(font());
+    const int room = width();
+    // The device's path can be long (/dev/serial/by-id/...): its middle goes first.
+    const QString where =
+        shown.device.isEmpty() ? shown.port : shown.port + ": " + QDir::toNativeSeparators(shown.device);
+    QStringList lines = {metrics.elidedText(where, Qt::ElideMiddle, room),
+                         metrics.elidedText(condition_text(shown.state, shown.language), Qt::ElideRight, room)};
+    QStringList tip = {where, condition_text(shown.state, shown.language)};
+    if (!shown.state.reason.empty()) tip << QString::fromLocal8Bit(shown.state.reason.c_str());
+    if (shown.state.condition == LinkCondition::permission_denied) {
+        tip << words(connection_texts::permission_hint, shown.language);
+    }
+    if (!shown.recording.isEmpty()) {
+        const QString recording = words(connection_texts::recording, shown.language);
+        lines << metrics.elidedText(recording.arg(QFileInfo(shown.recording).fileName()), Qt::ElideMiddle, room);
+        tip << recording.arg(QDir::toNativeSeparators(shown.recording));
+    }
+    setText(lines.join('\n'));
+    setToolTip(tip.join('\n'));
+    QPalette colours = parentWidget()->palette();
+    if (is_trouble(shown.state.condition)) colours.setColor(QPalette::WindowText, QColor(Qt::red).darker(130));
+    setPalette(colours);
+}
+
+}  // namespace zelk20::ui

@@ -1,0 +1,104 @@
+#include "ui/event_model.h"
+
+#include <array>
+#include <chrono>
+
+#include <QDateTime>
+
+namespace zelk20::ui {
+
+namespace {
+
+QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
+
+const Message& step_text(ConfigurationStep step) {
+    switch (step) {
+    case ConfigurationStep::loaded: return history_texts::configuration_loaded;
+    case ConfigurationStep::written: return history_texts::configuration_written;
+    case ConfigurationStep::defaults: return history_texts::defaults_filled_in;
+    case ConfigurationStep::file_opened: return history_texts::file_opened;
+    case ConfigurationStep::file_saved: return history_texts::file_saved;
+    }
+    return history_texts::configuration_loaded;
+}
+
+}  // namespace
+
+EventModel::EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
+
+int EventModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int EventModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant EventModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    const HistoryEvent& event = history_.events()[static_cast<std::size_t>(rows_ - 1 - index.row())];
+    switch (index.column()) {
+    case 0: {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
+        return QDateTime::fromMSecsSinceEpoch(ms.count()).toString("yyyy-MM-dd HH:mm:ss,zzz");
+    }
+    case 1: return event_text(event);
+    default: return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
+    }
+}
+
+QString EventModel::event_text(const HistoryEvent& event) const {
+    switch (event.subject) {
+    case HistorySubject::alarm: return QString::fromUtf8(text_of(lamp_captions[event.lamp], language_).data());
+    case HistorySubject::link: return text(history_texts::link, language_);
+    case HistorySubject::hand_over: return text(history_texts::hand_over, language_);
+    case HistorySubject::configuration: return text(step_text(event.step), language_);
+    }
+    return {};
+}
+
+QString EventModel::state_text(const HistoryEvent& event) const {
+    switch (event.subject) {
+    case HistorySubject::alarm: return text(event.on ? history_texts::alarm_on : history_texts::alarm_off, language_);
+    case HistorySubject::link: return text(event.on ? history_texts::link_silent : history_texts::link_back, language_);
+    case HistorySubject::hand_over:
+        return text(event.on ? history_texts::handed_over : history_texts::handed_back, language_);
+    case HistorySubject::configuration: return QString::fromStdString(event.detail);
+    }
+    return {};
+}
+
+QVariant EventModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    const std::array<const Message*, 3> columns = {&history_texts::time_column, &history_texts::event_column,
+                                                   &history_texts::state_column};
+    return text(*columns[static_cast<std::size_t>(section)], language_);
+}
+
+QStringList EventModel::event_names() const {
+    QStringList names;
+    for (TextId caption : lamp_captions) names << QString::fromUtf8(text_of(caption, language_).data());
+    names << text(history_texts::link, language_) << text(history_texts::hand_over, language_);
+    for (ConfigurationStep step : {ConfigurationStep::loaded, ConfigurationStep::written, ConfigurationStep::defaults,
+                                   ConfigurationStep::file_opened, ConfigurationStep::file_saved}) {
+        names << text(step_text(step), language_);
+    }
+    return names;
+}
+
+void EventModel::added(std::size_t count) {
+    const int size = static_cast<int>(history_.events().size());
+    if (size == rows_ + static_cast<int>(count)) {
+        beginInsertRows({}, 0, static_cast<int>(count) - 1);
+        rows_ = size;
+        endInsertRows();
+    } else {  // the oldest dropped out
+        beginResetModel();
+        rows_ = size;
+        endResetModel();
+    }
+}
+
+void EventModel::set_language(Language language) {
+    language_ = language;
+    emit headerDataChanged(Qt::Horizontal, 0, 2);
+    if (rows_ > 0) emit dataChanged(index(0, 1), index(rows_ - 1, 2));
+}
+
+}  // namespace zelk20::ui
