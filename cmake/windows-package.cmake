@@ -27,6 +27,9 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME zelk20.exe)
 set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
 set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# What the program kept for the user (window places, last folders) goes with it.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey HKCU Software\\\\KORVA\\\\ZELK20
+  DeleteRegKey /ifempty HKCU Software\\\\KORVA")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # A 64-bit installer, as the programs are: it runs where only 64-bit Windows
 # programs can (Wine without its 32-bit half, say), and installs into the

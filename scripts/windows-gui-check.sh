@@ -93,6 +93,10 @@ code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" monitor --port COM10 --frames 2 >"$out" 2>&1 || code=$?
 check "the installed zelk20ctl.exe reaches COM10" 0 "| Uin1<Power Good" "2 frames shown"
 
+code=0
+timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" --version >"$out" 2>&1 </dev/null || code=$?
+check "the installed zelk20.exe --version answers and ends" 0 "zelk20 $version"
+
 wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" >"$work/zelk20.out" 2>&1 &
 program=$!
 window=""
@@ -118,6 +122,8 @@ fi
 kill "$program" 2>/dev/null || true
 timeout 20 wine taskkill /f /im zelk20.exe >/dev/null 2>&1 || true
 
+# What the program keeps for the user, as a run would have left it.
+wine reg add 'HKCU\Software\KORVA\ZELK20\verlauf' /v geometry /t REG_SZ /d kept /f >/dev/null 2>&1
 code=0
 timeout 120 wine "C:\\Program Files\\ZELK20 service tool\\Uninstall.exe" /S >"$out" 2>&1 </dev/null || code=$?
 # The uninstaller runs on from a copy of itself; wait for it.
@@ -127,6 +133,10 @@ if [ -n "$leftovers" ]; then code=1; echo "left behind: $leftovers" >>"$out"; fi
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZELK20 service tool' >/dev/null 2>&1; then
   code=1
   echo "left behind: the uninstall entry in the registry" >>"$out"
+fi
+if wine reg query 'HKCU\Software\KORVA' >/dev/null 2>&1; then
+  code=1
+  echo "left behind: the program's settings in the registry" >>"$out"
 fi
 check "the uninstaller leaves nothing behind" 0
 

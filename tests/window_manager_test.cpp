@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
 
 using namespace zelk20::test;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "ui/console.h"
 #include "ui/program.h"
 
 namespace zelk20::ui {
@@ -26,6 +27,7 @@ constexpr std::string_view usage =
     "zelk20ctl does the same on the command line (zelk20ctl --help).\n";
 
 void print(std::string_view text) {
+    reach_starting_console();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

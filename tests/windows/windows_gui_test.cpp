@@ -170,8 +170,11 @@ void WindowsGuiTest::history_collects_while_hidden() {
 
 void WindowsGuiTest::languages_switch_by_the_flags() {
     QCOMPARE(control<QPushButton>(main(), "Button1")->text(), QString("Parametrierung"));
+    // Qt's own texts (the file dialogs') follow the flags, from the translations in the program.
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Suchen in:"));
     QTest::mouseClick(control<QWidget>(main(), "englisch"), Qt::LeftButton);
     QCOMPARE(control<QPushButton>(main(), "Button1")->text(), QString("configuration"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
     hand_over();
     QTest::mouseClick(control<QPushButton>(para(), "Button1"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(status()->text(), QString("transmission successful!"), arrival_ms);

@@ -1,0 +1,7 @@
+#include "ui/console.h"
+
+namespace zelk20::ui {
+
+void reach_starting_console() {}
+
+}  // namespace zelk20::ui
