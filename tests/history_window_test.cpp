@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <QAbstractItemModel>
@@ -30,6 +31,7 @@
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
+#include "ui/event_model.h"
 #include "ui/history_window.h"
 #include "ui/parameter_window.h"
 #include "ui/window_place.h"
@@ -111,6 +113,7 @@ private slots:
     void views_and_pause_data();
     void views_and_pause();
     void alarm_bit_on_and_off_gives_two_rows();
+    void event_times_carry_their_offset_at_the_clock_change();
     void silent_second_gives_the_link_rows_and_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
     void recording_parses_back_to_the_frames_sent();
@@ -267,6 +270,39 @@ void HistoryWindowTest::alarm_bit_on_and_off_gives_two_rows() {
     program->main()->englischClick();
     QCOMPARE(event_rows(), (QStringList{"overcurrent I2: off", "overcurrent I2: on"}));
     QCOMPARE(events()->headerData(1, Qt::Horizontal).toString(), QString("event"));
+}
+
+void HistoryWindowTest::event_times_carry_their_offset_at_the_clock_change() {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    // 2026-10-25: at 03:00 summer time the clocks go back to 02:00.
+    const auto utc = [](int hour, int minute) {
+        return std::chrono::system_clock::from_time_t(1792886400 + hour * 3600 + minute * 60);
+    };
+    History history;
+    ui::EventModel model(history, nullptr);
+    for (const auto time : {utc(0, 10), utc(0, 30), utc(1, 30), utc(1, 40)}) {
+        history.configuration(time, ConfigurationStep::written);
+        model.added(1);
+    }
+    QStringList shown;
+    QStringList tips;
+    for (int r = 0; r < model.rowCount({}); ++r) {
+        shown << model.index(r, 0).data().toString();
+        tips << model.index(r, 0).data(Qt::ToolTipRole).toString();
+    }
+    if (zone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", zone);
+    }
+    ::tzset();
+    // Newest first: the repeated hour is told apart where the offset changes.
+    QCOMPARE(shown, (QStringList{"2026-10-25 02:40:00,000", "2026-10-25 02:30:00,000 +01:00",
+                                 "2026-10-25 02:30:00,000", "2026-10-25 02:10:00,000"}));
+    QCOMPARE(tips, (QStringList{"2026-10-25 02:40:00,000 +01:00", "2026-10-25 02:30:00,000 +01:00",
+                                "2026-10-25 02:30:00,000 +02:00", "2026-10-25 02:10:00,000 +02:00"}));
 }
 
 void HistoryWindowTest::silent_second_gives_the_link_rows_and_a_gap() {

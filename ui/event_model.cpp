@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 
 #include <QDateTime>
 
@@ -22,6 +23,20 @@ const Message& step_text(ConfigurationStep step) {
     return history_texts::configuration_loaded;
 }
 
+QDateTime local_time_of(const HistoryEvent& event) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count());
+}
+
+// The offset from UTC as the recording writes it: +01:00.
+QString utc_offset(const QDateTime& time) {
+    const int minutes = time.offsetFromUtc() / 60;
+    return QString("%1%2:%3")
+        .arg(minutes < 0 ? '-' : '+')
+        .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
+        .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
+}
+
 }  // namespace
 
 EventModel::EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
@@ -32,11 +47,19 @@ int EventModel::columnCount(const QModelIndex& parent) const { return parent.isV
 
 QVariant EventModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const HistoryEvent& event = history_.events()[static_cast<std::size_t>(rows_ - 1 - index.row())];
+    const std::size_t at = static_cast<std::size_t>(rows_ - 1 - index.row());
+    const HistoryEvent& event = history_.events()[at];
     switch (index.column()) {
     case 0: {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
-        return QDateTime::fromMSecsSinceEpoch(ms.count()).toString("yyyy-MM-dd HH:mm:ss,zzz");
+        // At the autumn clock change an hour of local times repeats: the
+        // offset tells them apart where it changes, and always in the tooltip.
+        const QDateTime time = local_time_of(event);
+        const QString shown = time.toString("yyyy-MM-dd HH:mm:ss,zzz");
+        if (role == Qt::ToolTipRole) return shown + ' ' + utc_offset(time);
+        if (at > 0 && local_time_of(history_.events()[at - 1]).offsetFromUtc() != time.offsetFromUtc()) {
+            return shown + ' ' + utc_offset(time);
+        }
+        return shown;
     }
     case 1: return event_text(event);
     default: return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole

@@ -272,7 +272,7 @@ void TVerlauf::fit_event_columns() {
     const QFontMetrics metrics(events_->font());
     const int padding =
         2 * metrics.averageCharWidth() + 2 * events_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
-    events_->setColumnWidth(0, metrics.horizontalAdvance("2026-12-31 23:59:59,999") + padding);
+    events_->setColumnWidth(0, metrics.horizontalAdvance("2026-12-31 23:59:59,999 +00:00") + padding);
     int widest = 0;
     for (const QString& name : event_model_->event_names()) widest = std::max(widest, metrics.horizontalAdvance(name));
     events_->setColumnWidth(1, widest + padding);
