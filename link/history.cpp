@@ -50,6 +50,16 @@ HistoryEvent History::configuration(Time time, ConfigurationStep step, std::stri
     return add({.time = time, .subject = HistorySubject::configuration, .step = step, .detail = std::move(detail)});
 }
 
+std::vector<HistoryEvent> History::standing_alarms(Time time) const {
+    std::vector<HistoryEvent> standing;
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        if ((last_alarm_ & lamp_alarm_bits[lamp]) != 0) {
+            standing.push_back({.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = true});
+        }
+    }
+    return standing;
+}
+
 HistoryEvent History::add(HistoryEvent event) {
     events_.push_back(event);
     if (events_.size() > history_event_capacity) events_.pop_front();

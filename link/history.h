@@ -74,6 +74,10 @@ public:
     HistoryEvent handed_back(Time time);
     // A step of the parameter window; it neither makes a gap nor touches the alarms.
     HistoryEvent configuration(Time time, ConfigurationStep step, std::string detail = {});
+    // The lamps lit by the last frame, each as an alarm coming on at `time`,
+    // in lamp order, for a recording that begins while they stand. They are
+    // not added to the events: those already hold when each came on.
+    std::vector<HistoryEvent> standing_alarms(Time time) const;
 
     // Oldest first, at most history_point_capacity and history_event_capacity.
     const std::deque<HistoryPoint>& points() const { return points_; }

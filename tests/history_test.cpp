@@ -133,6 +133,41 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
     }
 }
 
+// A recording that begins while alarms stand starts its events file with them.
+TEST(History, StandingAlarmsAreTheLampsTheLastFrameLit) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> alarms;  // of the frames fed
+        std::vector<std::string> standing;
+    };
+    const Row rows[] = {
+        {"before any frame, nothing stands", {}, {}},
+        {"all off", {0x81, 0x00}, {}},
+        {"lit now, in lamp order, bit 0x40 without a lamp left out",
+         {0x00, 0xC4},
+         {"alarm_pgood_out,on", "alarm_hardware_fault,on"}},
+        {"a bit that went off is not standing", {0x03, 0x02}, {"alarm_pgood_in2,on"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        History history;
+        auto time = std::chrono::system_clock::time_point{} + 1000h;
+        for (std::uint8_t alarm : row.alarms) {
+            StatusValues values;
+            values.alarm = alarm;
+            history.frame(time += 200ms, values);
+        }
+        const std::size_t events_before = history.events().size();
+        std::vector<std::string> standing;
+        for (const HistoryEvent& event : history.standing_alarms(time + 1s)) {
+            EXPECT_EQ(event.time, time + 1s);
+            standing.push_back(without_time(event));
+        }
+        EXPECT_EQ(standing, row.standing);
+        EXPECT_EQ(history.events().size(), events_before);
+    }
+}
+
 TEST(History, KeepsTheLatestHourAndMoreAndDropsTheOldest) {
     static_assert(history_point_capacity >= 60 * 60 * 5, "an hour at five frames a second");
     History history;

@@ -117,6 +117,7 @@ private slots:
     void silent_second_gives_the_link_rows_and_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
     void recording_parses_back_to_the_frames_sent();
+    void recording_begins_with_the_alarms_standing();
     void recording_in_the_format_chosen_data();
     void recording_in_the_format_chosen();
     void recording_that_cannot_write_is_reported_in_red_data();
@@ -396,6 +397,21 @@ void HistoryWindowTest::recording_parses_back_to_the_frames_sent() {
     QVERIFY(event_lines[1].endsWith(",link,silent"));
     QVERIFY(event_lines[2].endsWith(",link,back"));
     QCOMPARE(event_lines[1].section(',', 0, 0).size(), QString("2026-12-10T14:05:09.042+01:00").size());
+}
+
+void HistoryWindowTest::recording_begins_with_the_alarms_standing() {
+    QTemporaryDir folder;
+    start({}, {.alarm = 0x90});
+    QTRY_COMPARE(events()->rowCount(), 2);
+    answer_next_dialog(folder.filePath("log.csv"));
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(verlauf()->recording());
+    module->set_faults({.alarm = 0x80});
+    QTRY_COMPARE(events()->rowCount(), 3);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QStringList recorded;
+    for (const QString& row : lines_of(folder.filePath("log-events.csv")).mid(1)) recorded << row.section(',', 1);
+    QCOMPARE(recorded, (QStringList{"alarm_overcurrent_in2,on", "alarm_hardware_fault,on", "alarm_overcurrent_in2,off"}));
 }
 
 void HistoryWindowTest::recording_in_the_format_chosen_data() {

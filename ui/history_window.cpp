@@ -355,6 +355,9 @@ void TVerlauf::aufnahmeClick() {
     events_file_.emplace(std::filesystem::path(events.toStdU16String()), history_events_csv_header(recording_format_),
                          recording_format_);
     if (!events_file_->good()) return show_failure(events_name_, events_file_->error());
+    // Alarms lit before the recording began would otherwise have no row until they go off.
+    record(history_.standing_alarms(std::chrono::system_clock::now()));
+    if (!recording()) return;
     show_status();
     emit recording_changed(frames);
 }
