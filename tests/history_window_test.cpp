@@ -115,6 +115,7 @@ private slots:
     void alarm_bit_on_and_off_gives_two_rows();
     void event_times_carry_their_offset_at_the_clock_change();
     void silent_second_gives_the_link_rows_and_a_gap();
+    void wall_clock_set_back_keeps_the_order_and_leaves_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
     void recording_parses_back_to_the_frames_sent();
     void recording_begins_with_the_alarms_standing();
@@ -284,7 +285,7 @@ void HistoryWindowTest::event_times_carry_their_offset_at_the_clock_change() {
     History history;
     ui::EventModel model(history, nullptr);
     for (const auto time : {utc(0, 10), utc(0, 30), utc(1, 30), utc(1, 40)}) {
-        history.configuration(time, ConfigurationStep::written);
+        history.configuration({time, std::chrono::steady_clock::now()}, ConfigurationStep::written);
         model.added(1);
     }
     QStringList shown;
@@ -304,6 +305,27 @@ void HistoryWindowTest::event_times_carry_their_offset_at_the_clock_change() {
                                  "2026-10-25 02:30:00,000", "2026-10-25 02:10:00,000"}));
     QCOMPARE(tips, (QStringList{"2026-10-25 02:40:00,000 +01:00", "2026-10-25 02:30:00,000 +01:00",
                                 "2026-10-25 02:30:00,000 +02:00", "2026-10-25 02:10:00,000 +02:00"}));
+}
+
+void HistoryWindowTest::wall_clock_set_back_keeps_the_order_and_leaves_a_gap() {
+    using namespace std::chrono_literals;
+    TVerlauf window;
+    window.show();
+    const auto steady = std::chrono::steady_clock::now() - 4s;
+    const auto wall = std::chrono::system_clock::now();
+    StatusValues values;
+    for (int n = 0; n < 20; ++n) {
+        values.measured_hundredths[0] = static_cast<std::uint16_t>(2400 + n);
+        // Set back ten minutes after the tenth frame.
+        window.frame_taken(values, {wall + n * 200ms - (n >= 10 ? 10min : 0min), steady + n * 200ms});
+    }
+    QCPGraph* graph = graph_named(control<QCustomPlot>(&window, "diagramm"), "In1 U");
+    QCPGraphDataContainer& data = *graph->data();
+    QCOMPARE(data.size(), 21);  // twenty points and the gap
+    for (auto it = data.constBegin() + 1; it != data.constEnd(); ++it) QVERIFY(it->key > (it - 1)->key);
+    QCOMPARE(number_of_gaps(graph), std::size_t{1});
+    // The view ends now on the monotonic clock: the points after the change are in it.
+    QVERIFY(graph->keyAxis()->range().contains((data.constEnd() - 1)->key));
 }
 
 void HistoryWindowTest::silent_second_gives_the_link_rows_and_a_gap() {

@@ -80,6 +80,25 @@ QFileDialog* make_save_dialog(QWidget* parent, const char* name, const QString& 
     return dialog;
 }
 
+// The time axis runs on the monotonic clock; its labels are the wall-clock
+// times the points had, so that a change of the computer's clock shows as a
+// jump in the labels, not as points out of order.
+class WallClockTicker : public QCPAxisTickerDateTime {
+public:
+    explicit WallClockTicker(const History& history) : history_(history) {}
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar format_char, int precision) override {
+        // To the second the labels show: the two clocks drift apart by
+        // milliseconds, which would otherwise make 10:15:00 read 10:14:59.
+        const auto wall = std::chrono::round<std::chrono::seconds>(history_.wall_time_at(tick).time_since_epoch());
+        return QCPAxisTickerDateTime::getTickLabel(static_cast<double>(wall.count()), locale, format_char, precision);
+    }
+
+private:
+    const History& history_;
+};
+
 // A red dot on the record button while a recording runs.
 QIcon recording_icon() {
     QPixmap picture(12, 12);
@@ -192,7 +211,7 @@ void TVerlauf::build_plot() {
     plot_->plotLayout()->clear();
     auto* margins = new QCPMarginGroup(plot_);
     const std::array<const char*, 2> axis_labels = {"U [V]", "I [A]"};
-    QSharedPointer<QCPAxisTickerDateTime> clock_ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<QCPAxisTickerDateTime> clock_ticker(new WallClockTicker(history_));
     clock_ticker->setDateTimeFormat("HH:mm:ss");
     for (std::size_t r = 0; r < axis_rects_.size(); ++r) {
         auto* rect = new QCPAxisRect(plot_);
@@ -278,9 +297,9 @@ void TVerlauf::fit_event_columns() {
     events_->setColumnWidth(1, widest + padding);
 }
 
-void TVerlauf::frame_taken(const StatusValues& values, Time time) {
-    const std::vector<HistoryEvent> events = history_.frame(time, values);
-    if (frames_file_) frames_file_->add(csv_row(time, values, recording_format_));
+void TVerlauf::frame_taken(const StatusValues& values, Moment at) {
+    const std::vector<HistoryEvent> events = history_.frame(at, values);
+    if (frames_file_) frames_file_->add(csv_row(at.wall, values, recording_format_));
     note(events);
     if (frames_file_ && !frames_file_->good()) show_failure(frames_name_, frames_file_->error());
     if (!plot_live()) return;
@@ -288,24 +307,24 @@ void TVerlauf::frame_taken(const StatusValues& values, Time time) {
     redraw_soon();
 }
 
-void TVerlauf::watchdog_tick(bool silent, Time time) {
-    if (auto event = history_.watchdog(time, silent)) note({&*event, 1});
+void TVerlauf::watchdog_tick(bool silent, Moment at) {
+    if (auto event = history_.watchdog(at, silent)) note({&*event, 1});
     // Frames move the time axis on; over a silence this tick does.
     if (plot_live() && silent) redraw_soon();
 }
 
-void TVerlauf::handed_over(Time time) {
-    const HistoryEvent event = history_.handed_over(time);
+void TVerlauf::handed_over(Moment at) {
+    const HistoryEvent event = history_.handed_over(at);
     note({&event, 1});
 }
 
-void TVerlauf::handed_back(Time time) {
-    const HistoryEvent event = history_.handed_back(time);
+void TVerlauf::handed_back(Moment at) {
+    const HistoryEvent event = history_.handed_back(at);
     note({&event, 1});
 }
 
-void TVerlauf::configuration_step(ConfigurationStep step, const QString& detail, Time time) {
-    const HistoryEvent event = history_.configuration(time, step, detail.toStdString());
+void TVerlauf::configuration_step(ConfigurationStep step, const QString& detail, Moment at) {
+    const HistoryEvent event = history_.configuration(at, step, detail.toStdString());
     note({&event, 1});
 }
 
@@ -416,7 +435,7 @@ void TVerlauf::bild_speichernClick() {
 
 void TVerlauf::pauseClick() {
     if (pause_->isChecked()) {
-        paused_at_ = std::chrono::system_clock::now();
+        paused_at_ = history_.axis_seconds(std::chrono::steady_clock::now());
     } else {
         rebuild_plot();  // catch up with what came meanwhile
     }
@@ -477,7 +496,7 @@ void TVerlauf::rebuild_plot() {
 }
 
 void TVerlauf::append_to_plot(const HistoryPoint& point) {
-    add_to_lines(point, seconds_of(history_.points().front().time), series_, threshold_lines_);
+    add_to_lines(point, history_.points().front().axis, series_, threshold_lines_);
 }
 
 void TVerlauf::redraw_soon() {
@@ -498,7 +517,7 @@ void TVerlauf::redraw_soon() {
 void TVerlauf::update_view() {
     redraw_timer_->stop();
     last_redraw_ = std::chrono::steady_clock::now();
-    const double end = seconds_of(pause_->isChecked() ? paused_at_ : std::chrono::system_clock::now());
+    const double end = pause_->isChecked() ? paused_at_ : history_.axis_seconds(std::chrono::steady_clock::now());
     const double span = 60.0 * view_minutes[static_cast<std::size_t>(std::max(0, zeitraum_->currentIndex()))];
     const QCPRange keys(end - span, end);
     axis_rects_[1]->axis(QCPAxis::atBottom)->setRange(keys);

@@ -42,19 +42,18 @@ public:
     TVerlauf();
     ~TVerlauf() override;
 
-    using Time = std::chrono::system_clock::time_point;
+    using Moment = zelk20::Moment;
 
     // The main window's monitor: an accepted frame, a watchdog tick, the
     // hand-over of the port to the parameter window and its return; at the
-    // moment of the call, or at `time` for a history filled at speed.
-    void frame_taken(const zelk20::StatusValues& values, Time time = std::chrono::system_clock::now());
-    void watchdog_tick(bool silent, Time time = std::chrono::system_clock::now());
-    void handed_over(Time time = std::chrono::system_clock::now());
-    void handed_back(Time time = std::chrono::system_clock::now());
+    // moment of the call, or `at` another for a history filled at speed.
+    void frame_taken(const zelk20::StatusValues& values, Moment at = Moment::now());
+    void watchdog_tick(bool silent, Moment at = Moment::now());
+    void handed_over(Moment at = Moment::now());
+    void handed_back(Moment at = Moment::now());
     // What the parameter window did with the configuration; `detail` as the
     // user reads it (the module's version, a file's name).
-    void configuration_step(zelk20::ConfigurationStep step, const QString& detail = {},
-                            Time time = std::chrono::system_clock::now());
+    void configuration_step(zelk20::ConfigurationStep step, const QString& detail = {}, Moment at = Moment::now());
 
     // "Verlauf...": shown and raised; the first time in a run where it was
     // last, or else beside or below the main window's outer rectangle as far
@@ -127,7 +126,7 @@ private:
     QSplitter* split_ = nullptr;
     QTimer* redraw_timer_ = nullptr;
     std::chrono::steady_clock::time_point last_redraw_{};
-    Time paused_at_{};  // the end of the view while paused
+    double paused_at_ = 0;  // the end of the view while paused, on the time axis
     QTableView* events_ = nullptr;
     zelk20::ui::EventModel* event_model_ = nullptr;
 
