@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,13 @@ namespace zelk20 {
 // Over an hour at the module's five frames a second; older points drop out.
 inline constexpr std::size_t history_point_capacity = 20000;
 inline constexpr std::size_t history_event_capacity = 10000;
+// Events are kept as long as the points: the span of the points kept at the
+// module's five frames a second. A flickering bit must not push the rest out.
+inline constexpr std::chrono::milliseconds history_event_span = std::chrono::milliseconds(200) * history_point_capacity;
+// An alarm bit that changes a third time in a row within this of its change
+// before is flickering: its changes are counted in its latest row instead of
+// each adding one. The recording still writes every change.
+inline constexpr std::chrono::seconds alarm_flicker_interval{2};
 // No frame accepted for this long is a gap in the plot, whether the watchdog
 // saw the link silent or noise kept it busy.
 inline constexpr std::chrono::seconds history_gap_after{1};
@@ -72,6 +80,9 @@ struct HistoryEvent {
     bool on = false;
     ConfigurationStep step = ConfigurationStep::loaded;  // of a configuration event
     std::string detail{};  // of a configuration event, as the user reads it (UTF-8)
+    // Of a flickering alarm's row: how many changes it stands for, `on` the latest.
+    std::size_t changes = 1;
+    std::chrono::steady_clock::time_point arrival{};  // on the monotonic clock, for its age
 
     friend bool operator==(const HistoryEvent&, const HistoryEvent&) = default;
 };
@@ -103,9 +114,15 @@ public:
     // not added to the events: those already hold when each came on.
     std::vector<HistoryEvent> standing_alarms(Time time) const;
 
-    // Oldest first, at most history_point_capacity and history_event_capacity.
+    // Oldest first, at most history_point_capacity and history_event_capacity,
+    // events no older than history_event_span.
     const std::deque<HistoryPoint>& points() const { return points_; }
     const std::deque<HistoryEvent>& events() const { return events_; }
+    // How many events have dropped out since the start, and how many changes
+    // were folded into a flickering alarm's row: a list shown from events()
+    // follows by these.
+    std::uint64_t events_dropped() const { return events_dropped_; }
+    std::uint64_t changes_folded() const { return changes_folded_; }
 
     // The plot's time axis: where the moment `steady` sits on it, and the
     // wall-clock time to label a place on it with, from the point nearest
@@ -116,6 +133,9 @@ public:
 
 private:
     HistoryEvent add(HistoryEvent event);
+    // The alarm change as a row of its own, or counted in the lamp's latest row.
+    HistoryEvent add_alarm(const HistoryEvent& event);
+    void drop_old(Steady now);
 
     std::deque<HistoryPoint> points_;
     std::deque<HistoryEvent> events_;
@@ -127,6 +147,10 @@ private:
     // The wall clock against the monotonic one at the first moment seen.
     std::optional<std::pair<Time, Steady>> origin_;
     Steady last_arrival_{};
+    std::uint64_t events_dropped_ = 0;
+    std::uint64_t changes_folded_ = 0;
+    // Each lamp's last two changes, for telling a flicker.
+    std::array<std::array<std::optional<Steady>, 2>, lamp_count> changed_{};
 };
 
 // The recording's second file, in the frame log's format: a header, then a

@@ -242,15 +242,78 @@ TEST(History, KeepsTheLatestHourAndMoreAndDropsTheOldest) {
     StatusValues values;
     for (std::size_t k = 0; k < history_point_capacity + 10; ++k) {
         values.measured_hundredths[0] = static_cast<std::uint16_t>(k);
-        values.alarm = k % 2 == 0 ? 0x01 : 0x00;  // an event every frame
-        history.frame({start + k * 200ms, std::chrono::steady_clock::time_point{} + k * 200ms}, values);
+        const Moment at{start + k * 200ms, std::chrono::steady_clock::time_point{} + k * 200ms};
+        history.frame(at, values);
+        history.configuration(at, ConfigurationStep::file_saved, std::to_string(k));  // an event every frame
     }
     ASSERT_EQ(history.points().size(), history_point_capacity);
     EXPECT_EQ(history.points().front().values.measured_hundredths[0], 10);
     EXPECT_EQ(history.points().front().time, start + 10 * 200ms);
     EXPECT_EQ(history.points().back().values.measured_hundredths[0], history_point_capacity + 9);
     ASSERT_EQ(history.events().size(), history_event_capacity);
-    EXPECT_EQ(history.events().back().time, start + (history_point_capacity + 9) * 200ms);
+    EXPECT_EQ(history.events().back().detail, std::to_string(history_point_capacity + 9));
+    EXPECT_EQ(history.events_dropped(), history_point_capacity + 10 - history_event_capacity);
+}
+
+// A bit that flickers fills one row with a count instead of the list; the
+// recording still gets every change, and events older than the points kept drop out.
+TEST(History, FlickeringAlarmsFoldIntoOneRowAndOldEventsDropOut) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::chrono::milliseconds, std::uint8_t>> frames;  // after the one before, and its alarm
+        std::vector<std::string> rows;  // "event,state" and the count where more than one
+        std::size_t changes;            // returned for the recording
+    };
+    const auto flicker = [](std::size_t count, std::chrono::milliseconds every) {
+        std::vector<std::pair<std::chrono::milliseconds, std::uint8_t>> frames;
+        for (std::size_t k = 0; k < count; ++k) frames.emplace_back(every, k % 2 == 0 ? 0x01 : 0x00);
+        return frames;
+    };
+    const Row rows[] = {
+        {"on and off once: two rows", {{200ms, 0x01}, {200ms, 0x00}}, {"alarm_pgood_in1,on", "alarm_pgood_in1,off"}, 2},
+        {"twenty changes five a second: its first two rows, the rest counted in the second",
+         flicker(20, 200ms),
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,off x19"},
+         20},
+        {"slower than the flicker rate: a row each", flicker(4, 2500ms),
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,off", "alarm_pgood_in1,on", "alarm_pgood_in1,off"}, 4},
+        {"another lamp between: still counted in the flickering lamp's row",
+         {{200ms, 0x01}, {200ms, 0x00}, {200ms, 0x01}, {200ms, 0x81}, {200ms, 0x80}},
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,off x3", "alarm_hardware_fault,on"},
+         5},
+        {"a rest longer than the rate begins a row again",
+         {{200ms, 0x01}, {200ms, 0x00}, {200ms, 0x01}, {5s, 0x00}, {200ms, 0x01}},
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,on x2", "alarm_pgood_in1,off", "alarm_pgood_in1,on"},
+         5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        History history;
+        Clocks clocks;
+        std::size_t changes = 0;
+        for (const auto& [after, alarm] : row.frames) {
+            StatusValues values;
+            values.alarm = alarm;
+            changes += history.frame(clocks += after, values).size();
+        }
+        std::vector<std::string> kept;
+        for (const HistoryEvent& event : history.events()) {
+            kept.push_back(without_time(event) + (event.changes > 1 ? " x" + std::to_string(event.changes) : ""));
+        }
+        EXPECT_EQ(kept, row.rows);
+        EXPECT_EQ(changes, row.changes);
+        EXPECT_EQ(history.changes_folded(), row.changes - row.rows.size());
+    }
+
+    History history;
+    Clocks clocks;
+    history.configuration(clocks.now, ConfigurationStep::written);
+    clocks += history_event_span;
+    history.watchdog(clocks.now, false);
+    EXPECT_EQ(history.events().size(), 1u) << "as old as the points kept: still there";
+    history.frame(clocks += 1ms, {});
+    EXPECT_TRUE(history.events().empty()) << "older: gone with the next frame";
+    EXPECT_EQ(history.events_dropped(), 1u);
 }
 
 TEST(History, EventRowsCarryTheFrameLogsTimeAndColumnNames) {

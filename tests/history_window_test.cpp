@@ -8,6 +8,8 @@
 #include <memory>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -114,6 +116,7 @@ private slots:
     void views_and_pause();
     void alarm_bit_on_and_off_gives_two_rows();
     void event_times_carry_their_offset_at_the_clock_change();
+    void full_event_list_drops_its_oldest_row_in_place();
     void silent_second_gives_the_link_rows_and_a_gap();
     void wall_clock_set_back_keeps_the_order_and_leaves_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
@@ -286,7 +289,7 @@ void HistoryWindowTest::event_times_carry_their_offset_at_the_clock_change() {
     ui::EventModel model(history, nullptr);
     for (const auto time : {utc(0, 10), utc(0, 30), utc(1, 30), utc(1, 40)}) {
         history.configuration({time, std::chrono::steady_clock::now()}, ConfigurationStep::written);
-        model.added(1);
+        model.follow();
     }
     QStringList shown;
     QStringList tips;
@@ -326,6 +329,55 @@ void HistoryWindowTest::wall_clock_set_back_keeps_the_order_and_leaves_a_gap() {
     QCOMPARE(number_of_gaps(graph), std::size_t{1});
     // The view ends now on the monotonic clock: the points after the change are in it.
     QVERIFY(graph->keyAxis()->range().contains((data.constEnd() - 1)->key));
+}
+
+void HistoryWindowTest::full_event_list_drops_its_oldest_row_in_place() {
+    using namespace std::chrono_literals;
+    History history;
+    ui::EventModel model(history, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Moment at = Moment::now();
+    const auto add = [&](int n) {
+        history.configuration(at, ConfigurationStep::file_saved, std::to_string(n));
+        at.steady += 1ms;
+        model.follow();
+    };
+    for (int n = 0; n < static_cast<int>(history_event_capacity); ++n) add(n);
+    QCOMPARE(model.rowCount({}), static_cast<int>(history_event_capacity));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    // The user's row: it keeps its event as rows come at the top and go at the bottom.
+    const QPersistentModelIndex chosen = model.index(5, 2);
+    QCOMPARE(chosen.data().toString(), QString::number(history_event_capacity - 6));
+    for (int n = 0; n < 3; ++n) add(static_cast<int>(history_event_capacity) + n);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removed.count(), 3);
+    QCOMPARE(model.rowCount({}), static_cast<int>(history_event_capacity));
+    QCOMPARE(chosen.row(), 8);
+    QCOMPARE(chosen.data().toString(), QString::number(history_event_capacity - 6));
+    QCOMPARE(model.index(0, 2).data().toString(), QString::number(history_event_capacity + 2));
+    QCOMPARE(model.index(model.rowCount({}) - 1, 2).data().toString(), QString("3"));
+
+    // Aged out as the points are: removed at the bottom with the next frame.
+    at.steady += history_event_span;
+    history.frame(at, {});
+    model.follow();
+    QCOMPARE(model.rowCount({}), 0);
+    QCOMPARE(resets.count(), 0);
+
+    // A flickering alarm: one row counting its changes, in the window's language.
+    for (std::uint8_t alarm : {0x01, 0x00, 0x01, 0x00, 0x01}) {
+        StatusValues values;
+        values.alarm = alarm;
+        at.steady += 200ms;
+        history.frame(at, values);
+        model.follow();
+    }
+    QCOMPARE(model.rowCount({}), 2);
+    QCOMPARE(model.index(0, 2).data().toString(), QString("ein (4 Wechsel)"));
+    model.set_language(Language::english);
+    QCOMPARE(model.index(0, 2).data().toString(), QString("on (4 changes)"));
+    QCOMPARE(model.index(1, 2).data().toString(), QString("on"));
 }
 
 void HistoryWindowTest::silent_second_gives_the_link_rows_and_a_gap() {

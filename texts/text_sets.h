@@ -104,6 +104,8 @@ inline constexpr Message state_column{"Zustand", "state"};
 // Events: an alarm is named by its lamp's caption.
 inline constexpr Message alarm_on{"ein", "on"};
 inline constexpr Message alarm_off{"aus", "off"};
+// A flickering alarm's row: its latest state, then how many changes it stands for.
+inline constexpr Message flickering{"%1 (%2 Wechsel)", "%1 (%2 changes)"};
 inline constexpr Message link{"Verbindung zum Modul", "link to the module"};
 inline constexpr Message link_silent{"unterbrochen", "silent"};
 inline constexpr Message link_back{"wieder da", "back"};

@@ -1,5 +1,6 @@
 #include "ui/event_model.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +48,11 @@ int EventModel::columnCount(const QModelIndex& parent) const { return parent.isV
 
 QVariant EventModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const std::size_t at = static_cast<std::size_t>(rows_ - 1 - index.row());
+    // Rows the history dropped and the model has not yet removed are not asked for.
+    const auto pending = static_cast<int>(history_.events_dropped() - dropped_seen_);
+    const int kept = rows_ - 1 - index.row() - pending;
+    if (kept < 0 || kept >= static_cast<int>(history_.events().size())) return {};
+    const auto at = static_cast<std::size_t>(kept);
     const HistoryEvent& event = history_.events()[at];
     switch (index.column()) {
     case 0: {
@@ -78,7 +83,11 @@ QString EventModel::event_text(const HistoryEvent& event) const {
 
 QString EventModel::state_text(const HistoryEvent& event) const {
     switch (event.subject) {
-    case HistorySubject::alarm: return text(event.on ? history_texts::alarm_on : history_texts::alarm_off, language_);
+    case HistorySubject::alarm: {
+        const QString state = text(event.on ? history_texts::alarm_on : history_texts::alarm_off, language_);
+        if (event.changes == 1) return state;
+        return text(history_texts::flickering, language_).arg(state).arg(event.changes);
+    }
     case HistorySubject::link: return text(event.on ? history_texts::link_silent : history_texts::link_back, language_);
     case HistorySubject::hand_over:
         return text(event.on ? history_texts::handed_over : history_texts::handed_back, language_);
@@ -105,16 +114,25 @@ QStringList EventModel::event_names() const {
     return names;
 }
 
-void EventModel::added(std::size_t count) {
+void EventModel::follow() {
+    const std::uint64_t dropped = history_.events_dropped() - dropped_seen_;
+    if (dropped > 0) {
+        // Some may have come and gone between two looks, never shown.
+        const int gone = static_cast<int>(std::min<std::uint64_t>(dropped, static_cast<std::uint64_t>(rows_)));
+        if (gone > 0) beginRemoveRows({}, rows_ - gone, rows_ - 1);
+        rows_ -= gone;
+        dropped_seen_ = history_.events_dropped();
+        if (gone > 0) endRemoveRows();
+    }
     const int size = static_cast<int>(history_.events().size());
-    if (size == rows_ + static_cast<int>(count)) {
-        beginInsertRows({}, 0, static_cast<int>(count) - 1);
+    if (size > rows_) {
+        beginInsertRows({}, 0, size - rows_ - 1);
         rows_ = size;
         endInsertRows();
-    } else {  // the oldest dropped out
-        beginResetModel();
-        rows_ = size;
-        endResetModel();
+    }
+    if (history_.changes_folded() != folded_seen_) {
+        folded_seen_ = history_.changes_folded();
+        if (rows_ > 0) emit dataChanged(index(0, 2), index(rows_ - 1, 2));
     }
 }
 

@@ -301,6 +301,7 @@ void TVerlauf::frame_taken(const StatusValues& values, Moment at) {
     const std::vector<HistoryEvent> events = history_.frame(at, values);
     if (frames_file_) frames_file_->add(csv_row(at.wall, values, recording_format_));
     note(events);
+    if (events.empty()) event_model_->follow();  // events may have aged out
     if (frames_file_ && !frames_file_->good()) show_failure(frames_name_, frames_file_->error());
     if (!plot_live()) return;
     append_to_plot(history_.points().back());
@@ -308,7 +309,11 @@ void TVerlauf::frame_taken(const StatusValues& values, Moment at) {
 }
 
 void TVerlauf::watchdog_tick(bool silent, Moment at) {
-    if (auto event = history_.watchdog(at, silent)) note({&*event, 1});
+    if (auto event = history_.watchdog(at, silent)) {
+        note({&*event, 1});
+    } else {
+        event_model_->follow();
+    }
     // Frames move the time axis on; over a silence this tick does.
     if (plot_live() && silent) redraw_soon();
 }
@@ -332,7 +337,7 @@ void TVerlauf::note(std::span<const HistoryEvent> events) {
     if (events.empty()) return;
     // A list looked at from its top stays at its top, so that the newest row shows whole.
     const bool at_top = events_->verticalScrollBar()->value() == events_->verticalScrollBar()->minimum();
-    event_model_->added(events.size());
+    event_model_->follow();
     if (at_top) events_->scrollToTop();
     record(events);
 }
