@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
@@ -126,6 +127,9 @@ private slots:
     void recording_in_the_format_chosen();
     void recording_that_cannot_write_is_reported_in_red_data();
     void recording_that_cannot_write_is_reported_in_red();
+    void recording_refused_by_another_writer_or_gone_is_reported_in_red();
+    void recording_to_existing_files_asks_to_append_or_replace_data();
+    void recording_to_existing_files_asks_to_append_or_replace();
     void plot_saved_as_png();
     void parameter_window_steps_become_rows_and_records();
     void place_beside_or_below_the_main_window_data();
@@ -134,6 +138,16 @@ private slots:
     void event_list_shows_the_newest_row_whole();
 
 private:
+    // Answers the question about existing files with the button named
+    // `button`, keeping the question's text in `asked`.
+    static void answer_existing_files(const QString& button, QString* asked = nullptr) {
+        when_modal<QMessageBox>([button, asked](QMessageBox* box) {
+            if (box->objectName() != "datei_vorhanden") return;
+            if (asked != nullptr) *asked = box->text();
+            if (auto* chosen = box->findChild<QPushButton*>(button)) chosen->click();
+        });
+    }
+
     // The program on the simulated module, the history window shown.
     void start(sim::Options options = {}, sim::Faults faults = {}) {
         module = sim::SimulatedModule::start(std::move(options));
@@ -594,6 +608,111 @@ void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red() {
     QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString(english ? "record..." : "Aufnahme..."));
     program->main()->deutschClick();  // the message follows the language
     QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path + why);
+}
+
+void HistoryWindowTest::recording_refused_by_another_writer_or_gone_is_reported_in_red() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.csv");
+    start();
+    auto* status = control<QLabel>(verlauf(), "aufnahme_status");
+    {
+        // zelk20ctl monitor --csv, say, writes it.
+        CsvFile other(path.toStdString(), "other");
+        answer_next_dialog(path);
+        answer_existing_files("ersetzen");
+        control<QPushButton>(verlauf(), "aufnahme")->click();
+        QVERIFY(!verlauf()->recording());
+        QCOMPARE(status->text(), "Datei wird schon von einem anderen Programm geschrieben: " + path);
+        QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(lines_of(path), QStringList{"other"});
+    }
+    QVERIFY(QFile::remove(path));
+    answer_next_dialog(path);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(verlauf()->recording());
+    QVERIFY(QFile::rename(path, folder.filePath("moved.csv")));
+    // Noticed within a watchdog tick or two.
+    QTRY_VERIFY_WITH_TIMEOUT(!verlauf()->recording(), 4000);
+    QCOMPARE(status->text(), "Datei ist nicht mehr da (gelöscht oder verschoben): " + path);
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    program->main()->englischClick();
+    QCOMPARE(status->text(), "the file is gone (deleted or moved): " + path);
+}
+
+void HistoryWindowTest::recording_to_existing_files_asks_to_append_or_replace_data() {
+    QTest::addColumn<QString>("answer");      // the button clicked
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QByteArray>("held");     // log.csv's first line before
+    QTest::addColumn<bool>("events_exist");   // log-events.csv too
+    QTest::addColumn<QString>("outcome");     // "appended", "replaced", "untouched"
+    QTest::addColumn<QString>("status");      // the status line's start
+    const QByteArray header = QByteArray::fromStdString(csv_header());
+    QTest::newRow("append to both") << "anhaengen" << false << header << true << "appended" << "Aufnahme in ";
+    QTest::newRow("append, only the values' file there")
+        << "anhaengen" << true << header << false << "appended" << "recording to ";
+    QTest::newRow("replace") << "ersetzen" << false << header << true << "replaced" << "Aufnahme in ";
+    QTest::newRow("cancel") << "abbrechen" << true << header << true << "untouched" << "";
+    QTest::newRow("append to another header")
+        << "anhaengen" << false << QByteArray("time;other") << true << "untouched"
+        << "Kopfzeile passt nicht, Anhängen nicht möglich: ";
+}
+
+void HistoryWindowTest::recording_to_existing_files_asks_to_append_or_replace() {
+    QFETCH(QString, answer);
+    QFETCH(bool, english);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, events_exist);
+    QFETCH(QString, outcome);
+    QFETCH(QString, status);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.csv");
+    const QString events_path = folder.filePath("log-events.csv");
+    const QByteArray old_frames = held + "\r\nearlier row\r\n";
+    const QByteArray old_events = "time,event,state\r\nearlier event\r\n";
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    write(path, old_frames);
+    if (events_exist) write(events_path, old_events);
+    start();
+    if (english) program->main()->englischClick();
+    QTRY_VERIFY(points() >= 1);
+    QString asked;
+    answer_next_dialog(path);
+    answer_existing_files(answer, &asked);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    // Both files named where they exist, in the window's language.
+    QStringList expected_files{path};
+    if (events_exist) expected_files << events_path;
+    QCOMPARE(asked, QString(english ? "These files exist already:\n%1\n\nAppend the new rows, or replace the files?"
+                                    : "Diese Dateien gibt es schon:\n%1\n\nDie neuen Zeilen anhängen oder die Dateien ersetzen?")
+                        .arg(expected_files.join('\n')));
+    const QString said = control<QLabel>(verlauf(), "aufnahme_status")->text();
+    QVERIFY2(status.isEmpty() ? said.isEmpty() : said.startsWith(status), qPrintable(said));
+    if (outcome == "untouched") {
+        QVERIFY(!verlauf()->recording());
+        QCOMPARE(lines_of(path), (QStringList{QString(held), "earlier row"}));
+        return;
+    }
+    QVERIFY(verlauf()->recording());
+    const std::size_t first = points();
+    QTRY_VERIFY(points() >= first + 2);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    const QStringList frames = lines_of(path);
+    const QStringList events = lines_of(events_path);
+    if (outcome == "appended") {
+        QCOMPARE(frames.mid(0, 2), (QStringList{QString(held), "earlier row"}));
+        QCOMPARE(frames.count(QString(held)), 1);  // the header not repeated
+        QVERIFY(frames.size() >= 4);
+        QCOMPARE(events.value(0), QString("time,event,state"));
+        if (events_exist) QCOMPARE(events.value(1), QString("earlier event"));
+    } else {
+        QCOMPARE(frames.value(0), QString(held));
+        QVERIFY(!frames.contains("earlier row"));
+        QCOMPARE(events, QStringList{"time,event,state"});
+    }
 }
 
 void HistoryWindowTest::plot_saved_as_png() {

@@ -96,7 +96,11 @@ private:
     void note(std::span<const zelk20::HistoryEvent> events);
     void record(std::span<const zelk20::HistoryEvent> events);
     void stop_recording();
-    void show_failure(const QString& file, const std::error_code& error);
+    // Files of the recording that exist already: append to them, replace them, or nothing (cancel).
+    std::optional<zelk20::LogFile::Start> ask_about_existing(const QStringList& files);
+    // The recording stopped: `file` could not be written, is gone or is another's.
+    void show_failure(const QString& file, const zelk20::CsvFile& written);
+    void show_failure(const QString& file, const QString& reason, const zelk20::Message& what);
     void show_status();
     // What the user arranged: kept when the window hides, taken up at creation.
     void remember_arrangement() const;
@@ -138,6 +142,7 @@ private:
     bool recorded_ = false;    // a recording ended: the status line says where its files are
     QString failed_file_;      // the file that could not be written, shown in red
     QString failure_reason_;   // and why, as the system said it
+    const zelk20::Message* failure_text_ = nullptr;  // what the status line says of it
     QString last_recording_;   // the files the two dialogs returned last
     QString last_picture_;
     bool placed_ = false;      // shown once in this run
