@@ -61,6 +61,9 @@ inline constexpr Message no_alarm{"kein Alarm", "no alarm"};
 inline constexpr Message monitor_summary{"{} Rahmen angezeigt, {} verworfen (Prüfbyte oder Länge falsch)",
                                          "{} frames shown, {} refused (check byte or length wrong)"};
 inline constexpr Message csv_not_written{"CSV-Datei {} lässt sich nicht schreiben", "cannot write the CSV file {}"};
+// Another zelk20ctl or the program's history window holds the file's lock.
+inline constexpr Message csv_in_use{"CSV-Datei {} wird schon von einem anderen Programm geschrieben",
+                                    "the CSV file {} is already being written by another program"};
 
 // read and write
 inline constexpr Message stopped_by_signal{"durch Signal {} abgebrochen", "stopped by signal {}"};

@@ -157,7 +157,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.csv_file) csv.emplace(*options.csv_file, csv_header(format), format);
     auto csv_failed = [&] {
         if (!csv || csv->good()) return false;
-        err << fill(texts::csv_not_written.in(options.language), {*options.csv_file}) << '\n';
+        const Message& why = csv->locked_by_another() ? texts::csv_in_use : texts::csv_not_written;
+        err << fill(why.in(options.language), {*options.csv_file}) << '\n';
         return true;
     };
     if (csv_failed()) return exit_bad_input;

@@ -1,59 +1,147 @@
 #include "link/history.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 namespace zelk20 {
 
-std::vector<HistoryEvent> History::frame(Time time, const StatusValues& values) {
+namespace {
+
+bool wall_clock_set(const HistoryPoint& last, std::chrono::system_clock::time_point wall, std::chrono::steady_clock::duration since) {
+    const auto wall_since = wall - last.time;
+    const auto difference = wall_since > since ? wall_since - since : since - wall_since;
+    return difference > wall_clock_jump;
+}
+
+}  // namespace
+
+double History::axis_seconds(Steady steady) {
+    if (!origin_) origin_.emplace(std::chrono::system_clock::now(), steady);
+    return std::chrono::duration<double>(origin_->first.time_since_epoch() + (steady - origin_->second)).count();
+}
+
+History::Time History::wall_time_at(double axis) const {
+    const auto seconds = [](double s) {
+        return std::chrono::duration_cast<Time::duration>(std::chrono::duration<double>(s));
+    };
+    if (points_.empty()) return Time{} + seconds(axis);
+    // The last point at or before `axis`, or the first.
+    auto after = std::upper_bound(points_.begin(), points_.end(), axis,
+                                  [](double a, const HistoryPoint& point) { return a < point.axis; });
+    const HistoryPoint& near = after == points_.begin() ? points_.front() : *(after - 1);
+    return near.time + seconds(axis - near.axis);
+}
+
+std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) {
+    const Time time = at.wall;
+    if (!origin_) origin_.emplace(at.wall, at.steady);
+    const double axis = axis_seconds(at.steady);
+    if (!points_.empty()) {
+        const auto since = at.steady - last_arrival_;
+        if (since >= history_gap_after || wall_clock_set(points_.back(), time, since)) gap_pending_ = true;
+    }
+    last_arrival_ = at.steady;
     std::vector<HistoryEvent> brought;
     if (silent_) {
-        brought.push_back(add({.time = time, .subject = HistorySubject::link, .on = false}));
+        brought.push_back(add({.time = time, .subject = HistorySubject::link, .on = false, .arrival = at.steady}));
         silent_ = false;
     }
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
         const bool was = (last_alarm_ & lamp_alarm_bits[lamp]) != 0;
         const bool is = (values.alarm & lamp_alarm_bits[lamp]) != 0;
-        if (was != is) brought.push_back(add({.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = is}));
+        if (was != is) {
+            brought.push_back(
+                add_alarm({.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = is, .arrival = at.steady}));
+        }
     }
     last_alarm_ = values.alarm;
-    points_.push_back({.time = time, .values = values, .after_gap = gap_pending_});
+    points_.push_back({.time = time, .values = values, .after_gap = gap_pending_, .axis = axis});
     gap_pending_ = false;
     if (points_.size() > history_point_capacity) points_.pop_front();
+    drop_old(at.steady);
     return brought;
 }
 
-std::optional<HistoryEvent> History::watchdog(Time time, bool silent) {
+std::optional<HistoryEvent> History::watchdog(Moment at, bool silent) {
+    const Time time = at.wall;
     // The first tick after the hand-back speaks of a second the port spent
     // mostly handed over: the module has not had the time to send a frame.
+    drop_old(at.steady);
     const bool back_since_last_tick = back_since_last_tick_;
     back_since_last_tick_ = false;
     if (!silent || silent_ || handed_over_ || back_since_last_tick) return std::nullopt;
     silent_ = true;
     gap_pending_ = true;
-    return add({.time = time, .subject = HistorySubject::link, .on = true});
+    return add({.time = time, .subject = HistorySubject::link, .on = true, .arrival = at.steady});
 }
 
-HistoryEvent History::handed_over(Time time) {
+HistoryEvent History::handed_over(Moment at) {
+    const Time time = at.wall;
     handed_over_ = true;
     gap_pending_ = true;
-    return add({.time = time, .subject = HistorySubject::hand_over, .on = true});
+    return add({.time = time, .subject = HistorySubject::hand_over, .on = true, .arrival = at.steady});
 }
 
-HistoryEvent History::handed_back(Time time) {
+HistoryEvent History::handed_back(Moment at) {
+    const Time time = at.wall;
     handed_over_ = false;
     back_since_last_tick_ = true;
-    return add({.time = time, .subject = HistorySubject::hand_over, .on = false});
+    return add({.time = time, .subject = HistorySubject::hand_over, .on = false, .arrival = at.steady});
 }
 
-HistoryEvent History::configuration(Time time, ConfigurationStep step, std::string detail) {
-    return add({.time = time, .subject = HistorySubject::configuration, .step = step, .detail = std::move(detail)});
+HistoryEvent History::configuration(Moment at, ConfigurationStep step, std::string detail) {
+    return add({.time = at.wall,
+                .subject = HistorySubject::configuration,
+                .step = step,
+                .detail = std::move(detail),
+                .arrival = at.steady});
+}
+
+std::vector<HistoryEvent> History::standing_alarms(Time time) const {
+    std::vector<HistoryEvent> standing;
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        if ((last_alarm_ & lamp_alarm_bits[lamp]) != 0) {
+            standing.push_back({.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = true});
+        }
+    }
+    return standing;
 }
 
 HistoryEvent History::add(HistoryEvent event) {
     events_.push_back(event);
-    if (events_.size() > history_event_capacity) events_.pop_front();
+    if (events_.size() > history_event_capacity) {
+        events_.pop_front();
+        ++events_dropped_;
+    }
     return event;
+}
+
+HistoryEvent History::add_alarm(const HistoryEvent& event) {
+    auto& [last, before] = changed_[event.lamp];
+    const bool flickering = last && before && event.arrival - *last < alarm_flicker_interval &&
+                            *last - *before < alarm_flicker_interval;
+    before = last;
+    last = event.arrival;
+    if (flickering) {
+        const auto row = std::find_if(events_.rbegin(), events_.rend(), [&](const HistoryEvent& kept) {
+            return kept.subject == HistorySubject::alarm && kept.lamp == event.lamp;
+        });
+        if (row != events_.rend()) {
+            row->on = event.on;
+            ++row->changes;
+            ++changes_folded_;
+            return event;
+        }
+    }
+    return add(event);
+}
+
+void History::drop_old(Steady now) {
+    while (!events_.empty() && now - events_.front().arrival > history_event_span) {
+        events_.pop_front();
+        ++events_dropped_;
+    }
 }
 
 namespace {

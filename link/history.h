@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/status_frame.h"
@@ -22,13 +24,41 @@ namespace zelk20 {
 // Over an hour at the module's five frames a second; older points drop out.
 inline constexpr std::size_t history_point_capacity = 20000;
 inline constexpr std::size_t history_event_capacity = 10000;
+// Events are kept as long as the points: the span of the points kept at the
+// module's five frames a second. A flickering bit must not push the rest out.
+inline constexpr std::chrono::milliseconds history_event_span = std::chrono::milliseconds(200) * history_point_capacity;
+// An alarm bit that changes a third time in a row within this of its change
+// before is flickering: its changes are counted in its latest row instead of
+// each adding one. The recording still writes every change.
+inline constexpr std::chrono::seconds alarm_flicker_interval{2};
+// No frame accepted for this long is a gap in the plot, whether the watchdog
+// saw the link silent or noise kept it busy.
+inline constexpr std::chrono::seconds history_gap_after{1};
+// The wall clock set (by hand or by a time server) by more than this between
+// two frames, against the monotonic clock: a gap too.
+inline constexpr std::chrono::milliseconds wall_clock_jump{500};
+
+// When something happened: on the wall clock, for what the user reads and
+// the files hold, and on the monotonic clock, which gives the order and the
+// gaps whatever the computer's clock is set to meanwhile.
+struct Moment {
+    std::chrono::system_clock::time_point wall;
+    std::chrono::steady_clock::time_point steady;
+
+    static Moment now() { return {std::chrono::system_clock::now(), std::chrono::steady_clock::now()}; }
+};
 
 struct HistoryPoint {
     std::chrono::system_clock::time_point time;
     StatusValues values;
-    // The link fell silent or the port was handed over since the point
-    // before: the plot leaves a gap instead of a line across.
+    // The link fell silent, the port was handed over, no frame came for a
+    // second or the wall clock was set since the point before: the plot
+    // leaves a gap instead of a line across.
     bool after_gap = false;
+    // Where the plot puts it: its arrival on the monotonic clock, in seconds
+    // on the wall clock as it stood when the history began. Rising from
+    // point to point, whatever the wall clock does.
+    double axis = 0;
 };
 
 enum class HistorySubject : std::uint8_t { alarm, link, hand_over, configuration };
@@ -50,6 +80,9 @@ struct HistoryEvent {
     bool on = false;
     ConfigurationStep step = ConfigurationStep::loaded;  // of a configuration event
     std::string detail{};  // of a configuration event, as the user reads it (UTF-8)
+    // Of a flickering alarm's row: how many changes it stands for, `on` the latest.
+    std::size_t changes = 1;
+    std::chrono::steady_clock::time_point arrival{};  // on the monotonic clock, for its age
 
     friend bool operator==(const HistoryEvent&, const HistoryEvent&) = default;
 };
@@ -57,30 +90,52 @@ struct HistoryEvent {
 class History {
 public:
     using Time = std::chrono::system_clock::time_point;
+    using Steady = std::chrono::steady_clock::time_point;
 
     // An accepted frame: adds its point and returns the events it brings:
     // the link back after a silence, then each lamp whose alarm bit differs
     // from the frame before (from all lamps off at the start). A silence or a
     // hand-over does not count as the alarms going off: the next frame is
     // compared with the last one before it.
-    std::vector<HistoryEvent> frame(Time time, const StatusValues& values);
+    // A gap before it as said at HistoryPoint.
+    std::vector<HistoryEvent> frame(Moment at, const StatusValues& values);
     // A watchdog tick, `silent` when no byte came in the second before: the
     // link falls silent once, until a frame comes again. While the port is
     // handed over, and at the first tick after it comes back, the silence is
     // the hand-over's and no event of its own.
-    std::optional<HistoryEvent> watchdog(Time time, bool silent);
+    std::optional<HistoryEvent> watchdog(Moment at, bool silent);
     // The port handed to the parameter window, and given back.
-    HistoryEvent handed_over(Time time);
-    HistoryEvent handed_back(Time time);
+    HistoryEvent handed_over(Moment at);
+    HistoryEvent handed_back(Moment at);
     // A step of the parameter window; it neither makes a gap nor touches the alarms.
-    HistoryEvent configuration(Time time, ConfigurationStep step, std::string detail = {});
+    HistoryEvent configuration(Moment at, ConfigurationStep step, std::string detail = {});
+    // The lamps lit by the last frame, each as an alarm coming on at `time`,
+    // in lamp order, for a recording that begins while they stand. They are
+    // not added to the events: those already hold when each came on.
+    std::vector<HistoryEvent> standing_alarms(Time time) const;
 
-    // Oldest first, at most history_point_capacity and history_event_capacity.
+    // Oldest first, at most history_point_capacity and history_event_capacity,
+    // events no older than history_event_span.
     const std::deque<HistoryPoint>& points() const { return points_; }
     const std::deque<HistoryEvent>& events() const { return events_; }
+    // How many events have dropped out since the start, and how many changes
+    // were folded into a flickering alarm's row: a list shown from events()
+    // follows by these.
+    std::uint64_t events_dropped() const { return events_dropped_; }
+    std::uint64_t changes_folded() const { return changes_folded_; }
+
+    // The plot's time axis: where the moment `steady` sits on it, and the
+    // wall-clock time to label a place on it with, from the point nearest
+    // before it (or the first), so that times before a change of the
+    // computer's clock are labelled as they were then.
+    double axis_seconds(Steady steady);
+    Time wall_time_at(double axis) const;
 
 private:
     HistoryEvent add(HistoryEvent event);
+    // The alarm change as a row of its own, or counted in the lamp's latest row.
+    HistoryEvent add_alarm(const HistoryEvent& event);
+    void drop_old(Steady now);
 
     std::deque<HistoryPoint> points_;
     std::deque<HistoryEvent> events_;
@@ -89,6 +144,13 @@ private:
     bool handed_over_ = false;
     bool back_since_last_tick_ = false;
     bool gap_pending_ = false;
+    // The wall clock against the monotonic one at the first moment seen.
+    std::optional<std::pair<Time, Steady>> origin_;
+    Steady last_arrival_{};
+    std::uint64_t events_dropped_ = 0;
+    std::uint64_t changes_folded_ = 0;
+    // Each lamp's last two changes, for telling a flicker.
+    std::array<std::array<std::optional<Steady>, 2>, lamp_count> changed_{};
 };
 
 // The recording's second file, in the frame log's format: a header, then a

@@ -1,10 +1,11 @@
 #include "link/status_log.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace zelk20 {
 
@@ -130,27 +131,40 @@ std::string local_clock_time(std::chrono::system_clock::time_point time) {
     return text.data();
 }
 
-CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format) {
-    errno = 0;
-    file_.open(path, std::ios::binary | std::ios::trunc);
-    if (!file_) {
-        note_failure();
-        return;
-    }
-    if (spelling(format).byte_order_mark) file_ << utf8_byte_order_mark;
-    add(header);
+CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format,
+                 LogFile::Start start)
+    : path_(path) {
+    error_ = file_.open(path, start);
+    if (error_) return;
+    std::error_code size_unknown;
+    if (start == LogFile::Start::append && std::filesystem::file_size(path, size_unknown) > 0 && !size_unknown) return;
+    // The byte-order mark and the header as the one first line.
+    std::string first(spelling(format).byte_order_mark ? utf8_byte_order_mark : "");
+    first += header;
+    add(first);
 }
 
 void CsvFile::add(std::string_view row) {
-    if (!file_) return;
-    errno = 0;
-    file_ << row << "\r\n" << std::flush;
-    if (!file_) note_failure();
+    if (error_) return;
+    std::string line(row);
+    line += "\r\n";
+    error_ = file_.write(line);
 }
 
-void CsvFile::note_failure() {
-    // A stream that failed without saying why counts as an I/O error.
-    error_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+void CsvFile::check_place() {
+    if (error_ || file_.still_at(path_)) return;
+    gone_ = true;
+    error_ = std::make_error_code(std::errc::no_such_file_or_directory);
+}
+
+LogStart existing_log_start(const std::filesystem::path& path, std::string_view header, CsvFormat format) {
+    std::ifstream file(path, std::ios::binary);
+    std::string first;
+    if (!file || !std::getline(file, first)) return LogStart::empty;
+    std::string expected(spelling(format).byte_order_mark ? utf8_byte_order_mark : "");
+    expected += header;
+    expected += '\r';
+    return first == expected ? LogStart::header_matches : LogStart::other;
 }
 
 }  // namespace zelk20

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "link/log_file.h"
 #include "link/status_frame.h"
 
 // The log of accepted status frames that zelk20ctl monitor --csv and the
@@ -56,25 +56,43 @@ std::string iso8601_local(std::chrono::system_clock::time_point time);
 // Local time of day as 14:05:09.042.
 std::string local_clock_time(std::chrono::system_clock::time_point time);
 
-// A CSV file written a line at a time, CR LF ended and flushed at once, so
-// that a run cut short loses nothing already written.
+// A CSV file written a line at a time, CR LF ended, each line in one write
+// straight to the file, so that a run cut short loses nothing already
+// written and a full disk never leaves half a line unreported. Locked against
+// a second writer while open.
 class CsvFile {
 public:
     // Creates or empties `path` and writes `header` as its first line, after
-    // the byte-order mark where `format` has one.
-    CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format = CsvFormat::plain);
+    // the byte-order mark where `format` has one. Appending, the header is
+    // written only to a file that is empty or new: whether the one there
+    // matches is for the caller to ask first (existing_log_start).
+    CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format = CsvFormat::plain,
+            LogFile::Start start = LogFile::Start::replace);
 
     void add(std::string_view row);
+    // Now and then while a recording runs: a file deleted or moved away (or
+    // replaced by another) from under the program is a failure from then on,
+    // since its rows would go nowhere anyone can read.
+    void check_place();
     // False once the file could not be created or a line could not be written.
-    bool good() const { return static_cast<bool>(file_); }
+    bool good() const { return !error_; }
     // Why, as the system said it when that happened.
     const std::error_code& error() const { return error_; }
+    // Another writer held the file's lock when it was to be opened.
+    bool locked_by_another() const { return file_.locked_by_another(); }
+    // check_place() found it gone.
+    bool gone() const { return gone_; }
 
 private:
-    void note_failure();
-
-    std::ofstream file_;
+    LogFile file_;
+    bool gone_ = false;
+    std::filesystem::path path_;
     std::error_code error_;
 };
+
+// What a file that is to be appended to begins with, against a log's header
+// in `format` (its byte-order mark included).
+enum class LogStart : std::uint8_t { empty, header_matches, other };
+LogStart existing_log_start(const std::filesystem::path& path, std::string_view header, CsvFormat format);
 
 }  // namespace zelk20

@@ -15,6 +15,7 @@
 #include "cli/report.h"
 #include "link/port_list.h"
 #include "link/port_names.h"
+#include "link/status_log.h"
 #include "link/status_frame.h"
 #include "parameter/config_file.h"
 #include "sim/pseudo_terminal.h"
@@ -165,6 +166,27 @@ TEST(Zelk20ctlMonitor, LinesAreTheDecodersTextsAndTheCsvParsesBackToTheFramesSen
             }
         }
     }
+}
+
+// Two writers of one log garble it: the second is turned away, the first's rows kept.
+TEST(Zelk20ctlMonitor, CsvFileAnotherWriterHoldsIsRefused) {
+    auto line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line);
+    FrameStream stream(*line, {typical_frame(0x00)});
+    TempFolder temp;
+    const fs::path csv = temp.path() / "log.csv";
+    CsvFile first(csv, "held");
+    for (const auto& [language, message] :
+         {std::pair<std::string, std::string>{"en", "the CSV file " + csv.string() + " is already being written by another program"},
+          {"de", "CSV-Datei " + csv.string() + " wird schon von einem anderen Programm geschrieben"}}) {
+        const ProgramRun run = run_program(
+            ZELK20CTL_PATH, {"monitor", "--port", line->slave_path(), "--frames", "2", "--csv", csv.string(), "--lang", language},
+            temp.path());
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, message)) << run.err;
+    }
+    first.add("row");
+    EXPECT_EQ(file_text(csv), "held\r\nrow\r\n");
 }
 
 TEST_F(Zelk20ctl, MonitorOnCom1ShowsTheModulesFrames) {

@@ -22,6 +22,8 @@ inline constexpr std::size_t hour_of_frames = 60 * 60 * 5;
 inline void feed_an_hour(TVerlauf& verlauf, std::chrono::system_clock::time_point end) {
     using namespace std::chrono_literals;
     const auto start = end - 1h;
+    // The monotonic clock in step with the wall clock, ending now.
+    const auto steady_end = std::chrono::steady_clock::now();
     constexpr std::size_t silence_start = 40 * 60 * 5;
     constexpr std::size_t silence_frames = 5 * 5;
     constexpr std::size_t hand_over_start = 50 * 60 * 5;
@@ -30,7 +32,7 @@ inline void feed_an_hour(TVerlauf& verlauf, std::chrono::system_clock::time_poin
     std::array<double, 3> lowest = {30, 30, 30};
     std::array<double, 3> highest = {0, 0, 0};
     for (std::size_t n = 0; n < hour_of_frames; ++n) {
-        const auto time = start + n * 200ms;
+        const Moment time{start + n * 200ms, steady_end - (end - start) + n * 200ms};
         const double minutes = static_cast<double>(n) / 300.0;
         if (n == silence_start + 5) verlauf.watchdog_tick(true, time);
         if (n == hand_over_start) verlauf.handed_over(time);

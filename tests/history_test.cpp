@@ -34,6 +34,16 @@ struct Case {
     std::vector<bool> gaps;           // after_gap of each point
 };
 
+// Both clocks, moved on together by +=; the wall clock alone can be set.
+struct Clocks {
+    Moment now{std::chrono::system_clock::time_point{} + 1000h, std::chrono::steady_clock::time_point{} + 5h};
+    Moment operator+=(std::chrono::milliseconds step) {
+        now.wall += step;
+        now.steady += step;
+        return now;
+    }
+};
+
 // The event row without its time.
 std::string without_time(const HistoryEvent& event) {
     const std::string row = csv_row(event);
@@ -100,10 +110,10 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         History history;
-        auto time = std::chrono::system_clock::time_point{} + 1000h;
+        Clocks clocks;
         std::vector<std::string> returned;
         for (const Step& step : c.steps) {
-            time += 200ms;
+            const Moment time = clocks += 200ms;
             switch (step.kind) {
             case Step::frame: {
                 StatusValues values;
@@ -133,6 +143,98 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
     }
 }
 
+// The computer's clock set while frames come: the points keep their order
+// and their place on the plot's axis by the monotonic clock, a gap marks the
+// change, and the axis is labelled with the wall-clock times the points had.
+TEST(History, OrderAndGapsFollowTheMonotonicClockWhateverTheWallClockDoes) {
+    struct Frame {
+        std::chrono::milliseconds steady;  // since the frame before
+        std::chrono::milliseconds wall;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Frame> frames;  // after a first frame
+        std::vector<bool> gaps;     // of the frames after the first
+    };
+    const Row rows[] = {
+        {"five a second, no gap", {{200ms, 200ms}, {200ms, 200ms}}, {false, false}},
+        {"a time server's small correction is no gap", {{200ms, 300ms}, {200ms, 0ms}}, {false, false}},
+        {"set back by less than the view shown", {{200ms, 200ms}, {200ms, -10min}, {200ms, 200ms}},
+         {false, true, false}},
+        {"set back by more than the hour kept", {{200ms, -2h}, {200ms, 200ms}}, {true, false}},
+        {"set forward: a gap, no line across", {{200ms, 200ms}, {200ms, 1h}}, {false, true}},
+        {"no frame for a second while noise kept the watchdog busy", {{1200ms, 1200ms}, {200ms, 200ms}},
+         {true, false}},
+        {"set while no frame came", {{3s, 3s + 1h}, {200ms, 200ms}}, {true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        History history;
+        Clocks clocks;
+        std::vector<Moment> fed = {clocks.now};
+        history.frame(clocks.now, {});
+        for (const Frame& frame : row.frames) {
+            clocks.now.wall += frame.wall;
+            clocks.now.steady += frame.steady;
+            fed.push_back(clocks.now);
+            history.frame(clocks.now, {});
+        }
+        ASSERT_EQ(history.points().size(), fed.size());  // none dropped as older than the oldest
+        std::vector<bool> gaps;
+        for (std::size_t k = 0; k < fed.size(); ++k) {
+            const HistoryPoint& point = history.points()[k];
+            EXPECT_EQ(point.time, fed[k].wall);
+            if (k == 0) continue;
+            gaps.push_back(point.after_gap);
+            const HistoryPoint& before = history.points()[k - 1];
+            EXPECT_NEAR(point.axis - before.axis, std::chrono::duration<double>(fed[k].steady - fed[k - 1].steady).count(),
+                        1e-6);
+            // Labels: each point's own time, and half-way on from the one before.
+            EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(history.wall_time_at(point.axis)), fed[k].wall);
+            EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(
+                          history.wall_time_at((point.axis + before.axis) / 2)),
+                      fed[k - 1].wall + std::chrono::round<std::chrono::milliseconds>((fed[k].steady - fed[k - 1].steady) / 2));
+        }
+        EXPECT_EQ(gaps, row.gaps);
+    }
+}
+
+// A recording that begins while alarms stand starts its events file with them.
+TEST(History, StandingAlarmsAreTheLampsTheLastFrameLit) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> alarms;  // of the frames fed
+        std::vector<std::string> standing;
+    };
+    const Row rows[] = {
+        {"before any frame, nothing stands", {}, {}},
+        {"all off", {0x81, 0x00}, {}},
+        {"lit now, in lamp order, bit 0x40 without a lamp left out",
+         {0x00, 0xC4},
+         {"alarm_pgood_out,on", "alarm_hardware_fault,on"}},
+        {"a bit that went off is not standing", {0x03, 0x02}, {"alarm_pgood_in2,on"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        History history;
+        Clocks clocks;
+        for (std::uint8_t alarm : row.alarms) {
+            StatusValues values;
+            values.alarm = alarm;
+            history.frame(clocks += 200ms, values);
+        }
+        const std::size_t events_before = history.events().size();
+        std::vector<std::string> standing;
+        const auto time = clocks.now.wall;
+        for (const HistoryEvent& event : history.standing_alarms(time + 1s)) {
+            EXPECT_EQ(event.time, time + 1s);
+            standing.push_back(without_time(event));
+        }
+        EXPECT_EQ(standing, row.standing);
+        EXPECT_EQ(history.events().size(), events_before);
+    }
+}
+
 TEST(History, KeepsTheLatestHourAndMoreAndDropsTheOldest) {
     static_assert(history_point_capacity >= 60 * 60 * 5, "an hour at five frames a second");
     History history;
@@ -140,15 +242,78 @@ TEST(History, KeepsTheLatestHourAndMoreAndDropsTheOldest) {
     StatusValues values;
     for (std::size_t k = 0; k < history_point_capacity + 10; ++k) {
         values.measured_hundredths[0] = static_cast<std::uint16_t>(k);
-        values.alarm = k % 2 == 0 ? 0x01 : 0x00;  // an event every frame
-        history.frame(start + k * 200ms, values);
+        const Moment at{start + k * 200ms, std::chrono::steady_clock::time_point{} + k * 200ms};
+        history.frame(at, values);
+        history.configuration(at, ConfigurationStep::file_saved, std::to_string(k));  // an event every frame
     }
     ASSERT_EQ(history.points().size(), history_point_capacity);
     EXPECT_EQ(history.points().front().values.measured_hundredths[0], 10);
     EXPECT_EQ(history.points().front().time, start + 10 * 200ms);
     EXPECT_EQ(history.points().back().values.measured_hundredths[0], history_point_capacity + 9);
     ASSERT_EQ(history.events().size(), history_event_capacity);
-    EXPECT_EQ(history.events().back().time, start + (history_point_capacity + 9) * 200ms);
+    EXPECT_EQ(history.events().back().detail, std::to_string(history_point_capacity + 9));
+    EXPECT_EQ(history.events_dropped(), history_point_capacity + 10 - history_event_capacity);
+}
+
+// A bit that flickers fills one row with a count instead of the list; the
+// recording still gets every change, and events older than the points kept drop out.
+TEST(History, FlickeringAlarmsFoldIntoOneRowAndOldEventsDropOut) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::chrono::milliseconds, std::uint8_t>> frames;  // after the one before, and its alarm
+        std::vector<std::string> rows;  // "event,state" and the count where more than one
+        std::size_t changes;            // returned for the recording
+    };
+    const auto flicker = [](std::size_t count, std::chrono::milliseconds every) {
+        std::vector<std::pair<std::chrono::milliseconds, std::uint8_t>> frames;
+        for (std::size_t k = 0; k < count; ++k) frames.emplace_back(every, k % 2 == 0 ? 0x01 : 0x00);
+        return frames;
+    };
+    const Row rows[] = {
+        {"on and off once: two rows", {{200ms, 0x01}, {200ms, 0x00}}, {"alarm_pgood_in1,on", "alarm_pgood_in1,off"}, 2},
+        {"twenty changes five a second: its first two rows, the rest counted in the second",
+         flicker(20, 200ms),
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,off x19"},
+         20},
+        {"slower than the flicker rate: a row each", flicker(4, 2500ms),
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,off", "alarm_pgood_in1,on", "alarm_pgood_in1,off"}, 4},
+        {"another lamp between: still counted in the flickering lamp's row",
+         {{200ms, 0x01}, {200ms, 0x00}, {200ms, 0x01}, {200ms, 0x81}, {200ms, 0x80}},
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,off x3", "alarm_hardware_fault,on"},
+         5},
+        {"a rest longer than the rate begins a row again",
+         {{200ms, 0x01}, {200ms, 0x00}, {200ms, 0x01}, {5s, 0x00}, {200ms, 0x01}},
+         {"alarm_pgood_in1,on", "alarm_pgood_in1,on x2", "alarm_pgood_in1,off", "alarm_pgood_in1,on"},
+         5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        History history;
+        Clocks clocks;
+        std::size_t changes = 0;
+        for (const auto& [after, alarm] : row.frames) {
+            StatusValues values;
+            values.alarm = alarm;
+            changes += history.frame(clocks += after, values).size();
+        }
+        std::vector<std::string> kept;
+        for (const HistoryEvent& event : history.events()) {
+            kept.push_back(without_time(event) + (event.changes > 1 ? " x" + std::to_string(event.changes) : ""));
+        }
+        EXPECT_EQ(kept, row.rows);
+        EXPECT_EQ(changes, row.changes);
+        EXPECT_EQ(history.changes_folded(), row.changes - row.rows.size());
+    }
+
+    History history;
+    Clocks clocks;
+    history.configuration(clocks.now, ConfigurationStep::written);
+    clocks += history_event_span;
+    history.watchdog(clocks.now, false);
+    EXPECT_EQ(history.events().size(), 1u) << "as old as the points kept: still there";
+    history.frame(clocks += 1ms, {});
+    EXPECT_TRUE(history.events().empty()) << "older: gone with the next frame";
+    EXPECT_EQ(history.events_dropped(), 1u);
 }
 
 TEST(History, EventRowsCarryTheFrameLogsTimeAndColumnNames) {
@@ -196,7 +361,7 @@ TEST(History, ConfigurationRowsNameTheStepAndQuoteTheirDetail) {
         {ConfigurationStep::loaded, std::string("Fa: 25\r\n04\0-1\x7f", 14), "configuration_loaded,Fa: 25??04?-1?"},
     };
     History history;
-    const auto at = std::chrono::system_clock::time_point{} + 1000h;
+    const Moment at = Clocks{}.now;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.written);
         const HistoryEvent event = history.configuration(at, row.step, row.detail);

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
@@ -30,6 +34,7 @@
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
+#include "ui/event_model.h"
 #include "ui/history_window.h"
 #include "ui/parameter_window.h"
 #include "ui/window_place.h"
@@ -111,13 +116,20 @@ private slots:
     void views_and_pause_data();
     void views_and_pause();
     void alarm_bit_on_and_off_gives_two_rows();
+    void event_times_carry_their_offset_at_the_clock_change();
+    void full_event_list_drops_its_oldest_row_in_place();
     void silent_second_gives_the_link_rows_and_a_gap();
+    void wall_clock_set_back_keeps_the_order_and_leaves_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
     void recording_parses_back_to_the_frames_sent();
+    void recording_begins_with_the_alarms_standing();
     void recording_in_the_format_chosen_data();
     void recording_in_the_format_chosen();
     void recording_that_cannot_write_is_reported_in_red_data();
     void recording_that_cannot_write_is_reported_in_red();
+    void recording_refused_by_another_writer_or_gone_is_reported_in_red();
+    void recording_to_existing_files_asks_to_append_or_replace_data();
+    void recording_to_existing_files_asks_to_append_or_replace();
     void plot_saved_as_png();
     void parameter_window_steps_become_rows_and_records();
     void place_beside_or_below_the_main_window_data();
@@ -126,6 +138,16 @@ private slots:
     void event_list_shows_the_newest_row_whole();
 
 private:
+    // Answers the question about existing files with the button named
+    // `button`, keeping the question's text in `asked`.
+    static void answer_existing_files(const QString& button, QString* asked = nullptr) {
+        when_modal<QMessageBox>([button, asked](QMessageBox* box) {
+            if (box->objectName() != "datei_vorhanden") return;
+            if (asked != nullptr) *asked = box->text();
+            if (auto* chosen = box->findChild<QPushButton*>(button)) chosen->click();
+        });
+    }
+
     // The program on the simulated module, the history window shown.
     void start(sim::Options options = {}, sim::Faults faults = {}) {
         module = sim::SimulatedModule::start(std::move(options));
@@ -269,6 +291,109 @@ void HistoryWindowTest::alarm_bit_on_and_off_gives_two_rows() {
     QCOMPARE(events()->headerData(1, Qt::Horizontal).toString(), QString("event"));
 }
 
+void HistoryWindowTest::event_times_carry_their_offset_at_the_clock_change() {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    // 2026-10-25: at 03:00 summer time the clocks go back to 02:00.
+    const auto utc = [](int hour, int minute) {
+        return std::chrono::system_clock::from_time_t(1792886400 + hour * 3600 + minute * 60);
+    };
+    History history;
+    ui::EventModel model(history, nullptr);
+    for (const auto time : {utc(0, 10), utc(0, 30), utc(1, 30), utc(1, 40)}) {
+        history.configuration({time, std::chrono::steady_clock::now()}, ConfigurationStep::written);
+        model.follow();
+    }
+    QStringList shown;
+    QStringList tips;
+    for (int r = 0; r < model.rowCount({}); ++r) {
+        shown << model.index(r, 0).data().toString();
+        tips << model.index(r, 0).data(Qt::ToolTipRole).toString();
+    }
+    if (zone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", zone);
+    }
+    ::tzset();
+    // Newest first: the repeated hour is told apart where the offset changes.
+    QCOMPARE(shown, (QStringList{"2026-10-25 02:40:00,000", "2026-10-25 02:30:00,000 +01:00",
+                                 "2026-10-25 02:30:00,000", "2026-10-25 02:10:00,000"}));
+    QCOMPARE(tips, (QStringList{"2026-10-25 02:40:00,000 +01:00", "2026-10-25 02:30:00,000 +01:00",
+                                "2026-10-25 02:30:00,000 +02:00", "2026-10-25 02:10:00,000 +02:00"}));
+}
+
+void HistoryWindowTest::wall_clock_set_back_keeps_the_order_and_leaves_a_gap() {
+    using namespace std::chrono_literals;
+    TVerlauf window;
+    window.show();
+    const auto steady = std::chrono::steady_clock::now() - 4s;
+    const auto wall = std::chrono::system_clock::now();
+    StatusValues values;
+    for (int n = 0; n < 20; ++n) {
+        values.measured_hundredths[0] = static_cast<std::uint16_t>(2400 + n);
+        // Set back ten minutes after the tenth frame.
+        window.frame_taken(values, {wall + n * 200ms - (n >= 10 ? 10min : 0min), steady + n * 200ms});
+    }
+    QCPGraph* graph = graph_named(control<QCustomPlot>(&window, "diagramm"), "In1 U");
+    QCPGraphDataContainer& data = *graph->data();
+    QCOMPARE(data.size(), 21);  // twenty points and the gap
+    for (auto it = data.constBegin() + 1; it != data.constEnd(); ++it) QVERIFY(it->key > (it - 1)->key);
+    QCOMPARE(number_of_gaps(graph), std::size_t{1});
+    // The view ends now on the monotonic clock: the points after the change are in it.
+    QVERIFY(graph->keyAxis()->range().contains((data.constEnd() - 1)->key));
+}
+
+void HistoryWindowTest::full_event_list_drops_its_oldest_row_in_place() {
+    using namespace std::chrono_literals;
+    History history;
+    ui::EventModel model(history, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Moment at = Moment::now();
+    const auto add = [&](int n) {
+        history.configuration(at, ConfigurationStep::file_saved, std::to_string(n));
+        at.steady += 1ms;
+        model.follow();
+    };
+    for (int n = 0; n < static_cast<int>(history_event_capacity); ++n) add(n);
+    QCOMPARE(model.rowCount({}), static_cast<int>(history_event_capacity));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    // The user's row: it keeps its event as rows come at the top and go at the bottom.
+    const QPersistentModelIndex chosen = model.index(5, 2);
+    QCOMPARE(chosen.data().toString(), QString::number(history_event_capacity - 6));
+    for (int n = 0; n < 3; ++n) add(static_cast<int>(history_event_capacity) + n);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removed.count(), 3);
+    QCOMPARE(model.rowCount({}), static_cast<int>(history_event_capacity));
+    QCOMPARE(chosen.row(), 8);
+    QCOMPARE(chosen.data().toString(), QString::number(history_event_capacity - 6));
+    QCOMPARE(model.index(0, 2).data().toString(), QString::number(history_event_capacity + 2));
+    QCOMPARE(model.index(model.rowCount({}) - 1, 2).data().toString(), QString("3"));
+
+    // Aged out as the points are: removed at the bottom with the next frame.
+    at.steady += history_event_span;
+    history.frame(at, {});
+    model.follow();
+    QCOMPARE(model.rowCount({}), 0);
+    QCOMPARE(resets.count(), 0);
+
+    // A flickering alarm: one row counting its changes, in the window's language.
+    for (std::uint8_t alarm : {0x01, 0x00, 0x01, 0x00, 0x01}) {
+        StatusValues values;
+        values.alarm = alarm;
+        at.steady += 200ms;
+        history.frame(at, values);
+        model.follow();
+    }
+    QCOMPARE(model.rowCount({}), 2);
+    QCOMPARE(model.index(0, 2).data().toString(), QString("ein (4 Wechsel)"));
+    model.set_language(Language::english);
+    QCOMPARE(model.index(0, 2).data().toString(), QString("on (4 changes)"));
+    QCOMPARE(model.index(1, 2).data().toString(), QString("on"));
+}
+
 void HistoryWindowTest::silent_second_gives_the_link_rows_and_a_gap() {
     start({}, {.alarm = 0x00});
     QTRY_VERIFY(points() >= 2);
@@ -360,6 +485,21 @@ void HistoryWindowTest::recording_parses_back_to_the_frames_sent() {
     QVERIFY(event_lines[1].endsWith(",link,silent"));
     QVERIFY(event_lines[2].endsWith(",link,back"));
     QCOMPARE(event_lines[1].section(',', 0, 0).size(), QString("2026-12-10T14:05:09.042+01:00").size());
+}
+
+void HistoryWindowTest::recording_begins_with_the_alarms_standing() {
+    QTemporaryDir folder;
+    start({}, {.alarm = 0x90});
+    QTRY_COMPARE(events()->rowCount(), 2);
+    answer_next_dialog(folder.filePath("log.csv"));
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(verlauf()->recording());
+    module->set_faults({.alarm = 0x80});
+    QTRY_COMPARE(events()->rowCount(), 3);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QStringList recorded;
+    for (const QString& row : lines_of(folder.filePath("log-events.csv")).mid(1)) recorded << row.section(',', 1);
+    QCOMPARE(recorded, (QStringList{"alarm_overcurrent_in2,on", "alarm_hardware_fault,on", "alarm_overcurrent_in2,off"}));
 }
 
 void HistoryWindowTest::recording_in_the_format_chosen_data() {
@@ -468,6 +608,111 @@ void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red() {
     QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString(english ? "record..." : "Aufnahme..."));
     program->main()->deutschClick();  // the message follows the language
     QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path + why);
+}
+
+void HistoryWindowTest::recording_refused_by_another_writer_or_gone_is_reported_in_red() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.csv");
+    start();
+    auto* status = control<QLabel>(verlauf(), "aufnahme_status");
+    {
+        // zelk20ctl monitor --csv, say, writes it.
+        CsvFile other(path.toStdString(), "other");
+        answer_next_dialog(path);
+        answer_existing_files("ersetzen");
+        control<QPushButton>(verlauf(), "aufnahme")->click();
+        QVERIFY(!verlauf()->recording());
+        QCOMPARE(status->text(), "Datei wird schon von einem anderen Programm geschrieben: " + path);
+        QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(lines_of(path), QStringList{"other"});
+    }
+    QVERIFY(QFile::remove(path));
+    answer_next_dialog(path);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(verlauf()->recording());
+    QVERIFY(QFile::rename(path, folder.filePath("moved.csv")));
+    // Noticed within a watchdog tick or two.
+    QTRY_VERIFY_WITH_TIMEOUT(!verlauf()->recording(), 4000);
+    QCOMPARE(status->text(), "Datei ist nicht mehr da (gelöscht oder verschoben): " + path);
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    program->main()->englischClick();
+    QCOMPARE(status->text(), "the file is gone (deleted or moved): " + path);
+}
+
+void HistoryWindowTest::recording_to_existing_files_asks_to_append_or_replace_data() {
+    QTest::addColumn<QString>("answer");      // the button clicked
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QByteArray>("held");     // log.csv's first line before
+    QTest::addColumn<bool>("events_exist");   // log-events.csv too
+    QTest::addColumn<QString>("outcome");     // "appended", "replaced", "untouched"
+    QTest::addColumn<QString>("status");      // the status line's start
+    const QByteArray header = QByteArray::fromStdString(csv_header());
+    QTest::newRow("append to both") << "anhaengen" << false << header << true << "appended" << "Aufnahme in ";
+    QTest::newRow("append, only the values' file there")
+        << "anhaengen" << true << header << false << "appended" << "recording to ";
+    QTest::newRow("replace") << "ersetzen" << false << header << true << "replaced" << "Aufnahme in ";
+    QTest::newRow("cancel") << "abbrechen" << true << header << true << "untouched" << "";
+    QTest::newRow("append to another header")
+        << "anhaengen" << false << QByteArray("time;other") << true << "untouched"
+        << "Kopfzeile passt nicht, Anhängen nicht möglich: ";
+}
+
+void HistoryWindowTest::recording_to_existing_files_asks_to_append_or_replace() {
+    QFETCH(QString, answer);
+    QFETCH(bool, english);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, events_exist);
+    QFETCH(QString, outcome);
+    QFETCH(QString, status);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.csv");
+    const QString events_path = folder.filePath("log-events.csv");
+    const QByteArray old_frames = held + "\r\nearlier row\r\n";
+    const QByteArray old_events = "time,event,state\r\nearlier event\r\n";
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    write(path, old_frames);
+    if (events_exist) write(events_path, old_events);
+    start();
+    if (english) program->main()->englischClick();
+    QTRY_VERIFY(points() >= 1);
+    QString asked;
+    answer_next_dialog(path);
+    answer_existing_files(answer, &asked);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    // Both files named where they exist, in the window's language.
+    QStringList expected_files{path};
+    if (events_exist) expected_files << events_path;
+    QCOMPARE(asked, QString(english ? "These files exist already:\n%1\n\nAppend the new rows, or replace the files?"
+                                    : "Diese Dateien gibt es schon:\n%1\n\nDie neuen Zeilen anhängen oder die Dateien ersetzen?")
+                        .arg(expected_files.join('\n')));
+    const QString said = control<QLabel>(verlauf(), "aufnahme_status")->text();
+    QVERIFY2(status.isEmpty() ? said.isEmpty() : said.startsWith(status), qPrintable(said));
+    if (outcome == "untouched") {
+        QVERIFY(!verlauf()->recording());
+        QCOMPARE(lines_of(path), (QStringList{QString(held), "earlier row"}));
+        return;
+    }
+    QVERIFY(verlauf()->recording());
+    const std::size_t first = points();
+    QTRY_VERIFY(points() >= first + 2);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    const QStringList frames = lines_of(path);
+    const QStringList events = lines_of(events_path);
+    if (outcome == "appended") {
+        QCOMPARE(frames.mid(0, 2), (QStringList{QString(held), "earlier row"}));
+        QCOMPARE(frames.count(QString(held)), 1);  // the header not repeated
+        QVERIFY(frames.size() >= 4);
+        QCOMPARE(events.value(0), QString("time,event,state"));
+        if (events_exist) QCOMPARE(events.value(1), QString("earlier event"));
+    } else {
+        QCOMPARE(frames.value(0), QString(held));
+        QVERIFY(!frames.contains("earlier row"));
+        QCOMPARE(events, QStringList{"time,event,state"});
+    }
 }
 
 void HistoryWindowTest::plot_saved_as_png() {

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QLabel>
+#include <QMessageBox>
+#include <QFile>
 #include <QDir>
 #include <QPainter>
 #include <QElapsedTimer>
@@ -168,6 +170,24 @@ int main(int argc, char** argv) {
     history.findChild<QCheckBox*>("kurve_umin1")->setChecked(false);
     run_events_for(300);
     save(&history, "history_en.png");
+    // The question about a recording's files that exist already, in both languages.
+    for (const auto& [language, name] : {std::pair{zelk20::Language::german, "history_files_exist_de.png"},
+                                         std::pair{zelk20::Language::english, "history_files_exist_en.png"}}) {
+        const QString existing = QDir(out.path()).filePath("log.csv");
+        QFile(existing).open(QIODevice::WriteOnly);
+        QFile(QDir(out.path()).filePath("log-events.csv")).open(QIODevice::WriteOnly);
+        history.apply_language(language);
+        zelk20::test::answer_next_dialog(existing);
+        zelk20::test::when_modal<QMessageBox>([&, name = name](QMessageBox* box) {
+            if (box->objectName() != "datei_vorhanden") return;
+            run_events_for(100);
+            box->grab().save(out.filePath(name));
+            box->reject();
+        });
+        history.aufnahmeClick();
+        QFile::remove(existing);
+        QFile::remove(QDir(out.path()).filePath("log-events.csv"));
+    }
     main_window->deutschClick();
     main_window->verlaufClick();  // the program's own, with the live frames
     run_events_for(1500);

@@ -157,5 +157,103 @@ TEST(CsvFile, PlainIsTheDefaultAndStartsWithItsHeader) {
     EXPECT_EQ(file_bytes(path), "a,b\r\n");
 }
 
+// A second writer (another instance, or zelk20ctl monitor --csv) is turned
+// away before it can empty or garble the file; once the first lets go it may write.
+TEST(CsvFile, SecondWriterIsRefusedWithoutTouchingTheFile) {
+    test::TempFolder temp;
+    const std::filesystem::path path = temp.path() / "log.csv";
+    {
+        CsvFile first(path, "a,b");
+        first.add("1,2");
+        for (const LogFile::Start start : {LogFile::Start::replace, LogFile::Start::append}) {
+            CsvFile second(path, "a,b", CsvFormat::plain, start);
+            EXPECT_FALSE(second.good());
+            EXPECT_TRUE(second.locked_by_another());
+            second.add("9,9");
+        }
+        first.add("3,4");
+        EXPECT_TRUE(first.good());
+        EXPECT_EQ(file_bytes(path), "a,b\r\n1,2\r\n3,4\r\n");
+    }
+    CsvFile after(path, "a,b", CsvFormat::plain, LogFile::Start::append);
+    EXPECT_TRUE(after.good());
+    EXPECT_FALSE(after.locked_by_another());
+}
+
+// A file deleted or moved away from under a recording, or a full disk, is
+// a failure, not rows written into nothing.
+TEST(CsvFile, GoneOrFullIsAFailure) {
+    test::TempFolder temp;
+    const std::filesystem::path path = temp.path() / "log.csv";
+    {
+        CsvFile file(path, "a,b");
+        file.check_place();
+        EXPECT_TRUE(file.good());
+        std::filesystem::rename(path, temp.path() / "moved.csv");
+        file.check_place();
+        EXPECT_FALSE(file.good());
+        EXPECT_TRUE(file.gone());
+    }
+    {
+        CsvFile file(path, "a,b");
+        std::filesystem::remove(path);
+        file.check_place();
+        EXPECT_TRUE(file.gone());
+    }
+    {
+        // Replaced by another file of the same name: the rows would go to the old one.
+        CsvFile file(path, "a,b");
+        std::filesystem::rename(path, temp.path() / "old.csv");
+        std::ofstream(path) << "other\n";
+        file.check_place();
+        EXPECT_TRUE(file.gone());
+    }
+    if (std::filesystem::exists("/dev/full")) {
+        CsvFile full("/dev/full", "a,b");
+        EXPECT_FALSE(full.good());
+        EXPECT_EQ(full.error(), std::make_error_code(std::errc::no_space_on_device));
+        EXPECT_FALSE(full.gone());
+    }
+}
+
+// Appending to an earlier recording: its header is asked for first, and not repeated.
+TEST(CsvFile, AppendsAfterAMatchingHeaderWithoutRepeatingIt) {
+    test::TempFolder temp;
+    struct Row {
+        const char* name;
+        std::string held;  // the file's bytes before; "-" for no file
+        CsvFormat format;
+        LogStart start;
+    };
+    const Row rows[] = {
+        {"no file", "-", CsvFormat::plain, LogStart::empty},
+        {"an empty file", "", CsvFormat::plain, LogStart::empty},
+        {"the same header", "a,b\r\n1,2\r\n", CsvFormat::plain, LogStart::header_matches},
+        {"the same header for German Excel", "\xEF\xBB\xBF" "a;b\r\n1;2\r\n", CsvFormat::excel_de,
+         LogStart::header_matches},
+        {"the plain header where German Excel's is asked", "a,b\r\n", CsvFormat::excel_de, LogStart::other},
+        {"another header", "a,b,c\r\n", CsvFormat::plain, LogStart::other},
+        {"the header without its line end", "a,b", CsvFormat::plain, LogStart::other},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path path = temp.path() / ("log" + std::to_string(++n) + ".csv");
+        if (row.held != "-") std::ofstream(path, std::ios::binary) << row.held;
+        const std::string header = row.format == CsvFormat::plain ? "a,b" : "a;b";
+        EXPECT_EQ(existing_log_start(path, header, row.format), row.start);
+        if (row.start == LogStart::other) continue;
+        {
+            CsvFile file(path, header, row.format, LogFile::Start::append);
+            file.add(row.format == CsvFormat::plain ? "3,4" : "3;4");
+            EXPECT_TRUE(file.good());
+        }
+        const std::string before = row.held == "-" || row.held.empty()
+                                       ? (row.format == CsvFormat::plain ? "a,b\r\n" : "\xEF\xBB\xBF" "a;b\r\n")
+                                       : row.held;
+        EXPECT_EQ(file_bytes(path), before + (row.format == CsvFormat::plain ? "3,4\r\n" : "3;4\r\n"));
+    }
+}
+
 }  // namespace
 }  // namespace zelk20

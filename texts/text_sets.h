@@ -91,6 +91,23 @@ inline constexpr Message recording_to{"Aufnahme in ", "recording to "};  // the 
 inline constexpr Message recorded_to{"Aufnahme gespeichert in ", "recorded to "};  // the file names follow
 // The file, then the system's reason in parentheses.
 inline constexpr Message file_not_written{"Datei lässt sich nicht schreiben: ", "cannot write the file: "};
+// Another instance of the program or zelk20ctl monitor --csv writes it; the file follows.
+inline constexpr Message file_in_use{"Datei wird schon von einem anderen Programm geschrieben: ",
+                                     "another program is already writing the file: "};
+// A recording to files that exist already: the files, one a line, come
+// between the two texts; then append, replace or cancel.
+inline constexpr Message files_exist{"Diese Dateien gibt es schon:", "These files exist already:"};
+inline constexpr Message append_or_replace{"Die neuen Zeilen anhängen oder die Dateien ersetzen?",
+                                           "Append the new rows, or replace the files?"};
+inline constexpr Message append{"Anhängen", "Append"};
+inline constexpr Message replace{"Ersetzen", "Replace"};
+inline constexpr Message cancel{"Abbrechen", "Cancel"};
+// Appending to a file whose header is not the recording's in the format chosen; the file follows.
+inline constexpr Message header_differs{"Kopfzeile passt nicht, Anhängen nicht möglich: ",
+                                        "the header does not match, cannot append: "};
+// The recording's file was deleted or moved away while it ran; the file follows.
+inline constexpr Message file_gone{"Datei ist nicht mehr da (gelöscht oder verschoben): ",
+                                   "the file is gone (deleted or moved): "};
 // The recording's two formats, as its save dialog offers them: the plain
 // one of zelk20ctl monitor --csv, and the one German spreadsheet programs
 // open in columns.
@@ -104,6 +121,8 @@ inline constexpr Message state_column{"Zustand", "state"};
 // Events: an alarm is named by its lamp's caption.
 inline constexpr Message alarm_on{"ein", "on"};
 inline constexpr Message alarm_off{"aus", "off"};
+// A flickering alarm's row: its latest state, then how many changes it stands for.
+inline constexpr Message flickering{"%1 (%2 Wechsel)", "%1 (%2 changes)"};
 inline constexpr Message link{"Verbindung zum Modul", "link to the module"};
 inline constexpr Message link_silent{"unterbrochen", "silent"};
 inline constexpr Message link_back{"wieder da", "back"};

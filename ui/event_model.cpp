@@ -1,7 +1,9 @@
 #include "ui/event_model.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 
 #include <QDateTime>
 
@@ -22,6 +24,20 @@ const Message& step_text(ConfigurationStep step) {
     return history_texts::configuration_loaded;
 }
 
+QDateTime local_time_of(const HistoryEvent& event) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count());
+}
+
+// The offset from UTC as the recording writes it: +01:00.
+QString utc_offset(const QDateTime& time) {
+    const int minutes = time.offsetFromUtc() / 60;
+    return QString("%1%2:%3")
+        .arg(minutes < 0 ? '-' : '+')
+        .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
+        .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
+}
+
 }  // namespace
 
 EventModel::EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
@@ -32,11 +48,23 @@ int EventModel::columnCount(const QModelIndex& parent) const { return parent.isV
 
 QVariant EventModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const HistoryEvent& event = history_.events()[static_cast<std::size_t>(rows_ - 1 - index.row())];
+    // Rows the history dropped and the model has not yet removed are not asked for.
+    const auto pending = static_cast<int>(history_.events_dropped() - dropped_seen_);
+    const int kept = rows_ - 1 - index.row() - pending;
+    if (kept < 0 || kept >= static_cast<int>(history_.events().size())) return {};
+    const auto at = static_cast<std::size_t>(kept);
+    const HistoryEvent& event = history_.events()[at];
     switch (index.column()) {
     case 0: {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
-        return QDateTime::fromMSecsSinceEpoch(ms.count()).toString("yyyy-MM-dd HH:mm:ss,zzz");
+        // At the autumn clock change an hour of local times repeats: the
+        // offset tells them apart where it changes, and always in the tooltip.
+        const QDateTime time = local_time_of(event);
+        const QString shown = time.toString("yyyy-MM-dd HH:mm:ss,zzz");
+        if (role == Qt::ToolTipRole) return shown + ' ' + utc_offset(time);
+        if (at > 0 && local_time_of(history_.events()[at - 1]).offsetFromUtc() != time.offsetFromUtc()) {
+            return shown + ' ' + utc_offset(time);
+        }
+        return shown;
     }
     case 1: return event_text(event);
     default: return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
@@ -55,7 +83,11 @@ QString EventModel::event_text(const HistoryEvent& event) const {
 
 QString EventModel::state_text(const HistoryEvent& event) const {
     switch (event.subject) {
-    case HistorySubject::alarm: return text(event.on ? history_texts::alarm_on : history_texts::alarm_off, language_);
+    case HistorySubject::alarm: {
+        const QString state = text(event.on ? history_texts::alarm_on : history_texts::alarm_off, language_);
+        if (event.changes == 1) return state;
+        return text(history_texts::flickering, language_).arg(state).arg(event.changes);
+    }
     case HistorySubject::link: return text(event.on ? history_texts::link_silent : history_texts::link_back, language_);
     case HistorySubject::hand_over:
         return text(event.on ? history_texts::handed_over : history_texts::handed_back, language_);
@@ -82,16 +114,25 @@ QStringList EventModel::event_names() const {
     return names;
 }
 
-void EventModel::added(std::size_t count) {
+void EventModel::follow() {
+    const std::uint64_t dropped = history_.events_dropped() - dropped_seen_;
+    if (dropped > 0) {
+        // Some may have come and gone between two looks, never shown.
+        const int gone = static_cast<int>(std::min<std::uint64_t>(dropped, static_cast<std::uint64_t>(rows_)));
+        if (gone > 0) beginRemoveRows({}, rows_ - gone, rows_ - 1);
+        rows_ -= gone;
+        dropped_seen_ = history_.events_dropped();
+        if (gone > 0) endRemoveRows();
+    }
     const int size = static_cast<int>(history_.events().size());
-    if (size == rows_ + static_cast<int>(count)) {
-        beginInsertRows({}, 0, static_cast<int>(count) - 1);
+    if (size > rows_) {
+        beginInsertRows({}, 0, size - rows_ - 1);
         rows_ = size;
         endInsertRows();
-    } else {  // the oldest dropped out
-        beginResetModel();
-        rows_ = size;
-        endResetModel();
+    }
+    if (history_.changes_folded() != folded_seen_) {
+        folded_seen_ = history_.changes_folded();
+        if (rows_ > 0) emit dataChanged(index(0, 2), index(rows_ - 1, 2));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <QAbstractTableModel>
 
@@ -11,8 +12,8 @@ namespace zelk20::ui {
 
 // The history's events as the history window lists them: time, event and
 // state, newest at the top, in the current language. Rows are inserted at
-// the top as events come; when the oldest drop out of the history the model
-// is reset.
+// the top as events come and removed at the bottom as the oldest drop out of
+// the history, so that the user's selection and place stay put.
 class EventModel : public QAbstractTableModel {
 public:
     EventModel(const History& history, QObject* parent);
@@ -22,8 +23,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The history has taken `count` more events.
-    void added(std::size_t count);
+    // Catches up with the history: the oldest rows gone, the new ones, a
+    // flickering alarm's count.
+    void follow();
     void set_language(Language language);
     // Every text the event column can show, in the current language.
     QStringList event_names() const;
@@ -34,7 +36,11 @@ private:
 
     const History& history_;
     Language language_ = Language::german;
+    // The history's events that rows_ stands for: from events()[0] after
+    // those dropped since dropped_seen_.
     int rows_ = 0;
+    std::uint64_t dropped_seen_ = 0;
+    std::uint64_t folded_seen_ = 0;
 };
 
 }  // namespace zelk20::ui

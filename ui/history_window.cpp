@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -80,6 +81,25 @@ QFileDialog* make_save_dialog(QWidget* parent, const char* name, const QString& 
     return dialog;
 }
 
+// The time axis runs on the monotonic clock; its labels are the wall-clock
+// times the points had, so that a change of the computer's clock shows as a
+// jump in the labels, not as points out of order.
+class WallClockTicker : public QCPAxisTickerDateTime {
+public:
+    explicit WallClockTicker(const History& history) : history_(history) {}
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar format_char, int precision) override {
+        // To the second the labels show: the two clocks drift apart by
+        // milliseconds, which would otherwise make 10:15:00 read 10:14:59.
+        const auto wall = std::chrono::round<std::chrono::seconds>(history_.wall_time_at(tick).time_since_epoch());
+        return QCPAxisTickerDateTime::getTickLabel(static_cast<double>(wall.count()), locale, format_char, precision);
+    }
+
+private:
+    const History& history_;
+};
+
 // A red dot on the record button while a recording runs.
 QIcon recording_icon() {
     QPixmap picture(12, 12);
@@ -143,6 +163,8 @@ void TVerlauf::build_controls() {
     });
 
     SaveDialog1 = make_save_dialog(this, "SaveDialog1", text(history_texts::plain_csv_filter, language_), "csv");
+    // An existing file is asked about once, by the recording, which can also append to it.
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);
     SaveDialog2 = make_save_dialog(this, "SaveDialog2", "PNG (*.png)", "png");
     show_status();
     update_view();
@@ -192,7 +214,7 @@ void TVerlauf::build_plot() {
     plot_->plotLayout()->clear();
     auto* margins = new QCPMarginGroup(plot_);
     const std::array<const char*, 2> axis_labels = {"U [V]", "I [A]"};
-    QSharedPointer<QCPAxisTickerDateTime> clock_ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<QCPAxisTickerDateTime> clock_ticker(new WallClockTicker(history_));
     clock_ticker->setDateTimeFormat("HH:mm:ss");
     for (std::size_t r = 0; r < axis_rects_.size(); ++r) {
         auto* rect = new QCPAxisRect(plot_);
@@ -272,40 +294,55 @@ void TVerlauf::fit_event_columns() {
     const QFontMetrics metrics(events_->font());
     const int padding =
         2 * metrics.averageCharWidth() + 2 * events_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
-    events_->setColumnWidth(0, metrics.horizontalAdvance("2026-12-31 23:59:59,999") + padding);
+    events_->setColumnWidth(0, metrics.horizontalAdvance("2026-12-31 23:59:59,999 +00:00") + padding);
     int widest = 0;
     for (const QString& name : event_model_->event_names()) widest = std::max(widest, metrics.horizontalAdvance(name));
     events_->setColumnWidth(1, widest + padding);
 }
 
-void TVerlauf::frame_taken(const StatusValues& values, Time time) {
-    const std::vector<HistoryEvent> events = history_.frame(time, values);
-    if (frames_file_) frames_file_->add(csv_row(time, values, recording_format_));
+void TVerlauf::frame_taken(const StatusValues& values, Moment at) {
+    const std::vector<HistoryEvent> events = history_.frame(at, values);
+    if (frames_file_) frames_file_->add(csv_row(at.wall, values, recording_format_));
     note(events);
-    if (frames_file_ && !frames_file_->good()) show_failure(frames_name_, frames_file_->error());
+    if (events.empty()) event_model_->follow();  // events may have aged out
+    if (frames_file_ && !frames_file_->good()) show_failure(frames_name_, *frames_file_);
     if (!plot_live()) return;
     append_to_plot(history_.points().back());
     redraw_soon();
 }
 
-void TVerlauf::watchdog_tick(bool silent, Time time) {
-    if (auto event = history_.watchdog(time, silent)) note({&*event, 1});
+void TVerlauf::watchdog_tick(bool silent, Moment at) {
+    // Once a second: a file deleted or moved away would take the rows into nothing.
+    if (recording()) {
+        frames_file_->check_place();
+        events_file_->check_place();
+        if (!frames_file_->good()) {
+            show_failure(frames_name_, *frames_file_);
+        } else if (!events_file_->good()) {
+            show_failure(events_name_, *events_file_);
+        }
+    }
+    if (auto event = history_.watchdog(at, silent)) {
+        note({&*event, 1});
+    } else {
+        event_model_->follow();
+    }
     // Frames move the time axis on; over a silence this tick does.
     if (plot_live() && silent) redraw_soon();
 }
 
-void TVerlauf::handed_over(Time time) {
-    const HistoryEvent event = history_.handed_over(time);
+void TVerlauf::handed_over(Moment at) {
+    const HistoryEvent event = history_.handed_over(at);
     note({&event, 1});
 }
 
-void TVerlauf::handed_back(Time time) {
-    const HistoryEvent event = history_.handed_back(time);
+void TVerlauf::handed_back(Moment at) {
+    const HistoryEvent event = history_.handed_back(at);
     note({&event, 1});
 }
 
-void TVerlauf::configuration_step(ConfigurationStep step, const QString& detail, Time time) {
-    const HistoryEvent event = history_.configuration(time, step, detail.toStdString());
+void TVerlauf::configuration_step(ConfigurationStep step, const QString& detail, Moment at) {
+    const HistoryEvent event = history_.configuration(at, step, detail.toStdString());
     note({&event, 1});
 }
 
@@ -313,7 +350,7 @@ void TVerlauf::note(std::span<const HistoryEvent> events) {
     if (events.empty()) return;
     // A list looked at from its top stays at its top, so that the newest row shows whole.
     const bool at_top = events_->verticalScrollBar()->value() == events_->verticalScrollBar()->minimum();
-    event_model_->added(events.size());
+    event_model_->follow();
     if (at_top) events_->scrollToTop();
     record(events);
 }
@@ -321,7 +358,7 @@ void TVerlauf::note(std::span<const HistoryEvent> events) {
 void TVerlauf::record(std::span<const HistoryEvent> events) {
     if (!events_file_) return;
     for (const HistoryEvent& event : events) events_file_->add(csv_row(event, recording_format_));
-    if (!events_file_->good()) show_failure(events_name_, events_file_->error());
+    if (!events_file_->good()) show_failure(events_name_, *events_file_);
 }
 
 void TVerlauf::aufnahmeClick() {
@@ -346,17 +383,62 @@ void TVerlauf::aufnahmeClick() {
     const QString frames = *chosen_file;
     const QFileInfo chosen(frames);
     const QString events = chosen.dir().filePath(chosen.completeBaseName() + "-events.csv");
+    const std::filesystem::path frames_path(frames.toStdU16String());
+    const std::filesystem::path events_path(events.toStdU16String());
+    const std::string frames_header = csv_header(recording_format_);
+    const std::string events_header = history_events_csv_header(recording_format_);
     failed_file_.clear();
     recorded_ = false;
     frames_name_ = QDir::toNativeSeparators(frames);
     events_name_ = QDir::toNativeSeparators(events);
-    frames_file_.emplace(std::filesystem::path(frames.toStdU16String()), csv_header(recording_format_), recording_format_);
-    if (!frames_file_->good()) return show_failure(frames_name_, frames_file_->error());
-    events_file_.emplace(std::filesystem::path(events.toStdU16String()), history_events_csv_header(recording_format_),
-                         recording_format_);
-    if (!events_file_->good()) return show_failure(events_name_, events_file_->error());
+    QStringList existing;
+    for (const QString& name : {frames_name_, events_name_}) {
+        if (QFileInfo::exists(name)) existing << name;
+    }
+    LogFile::Start start = LogFile::Start::replace;
+    if (!existing.isEmpty()) {
+        const std::optional<LogFile::Start> answer = ask_about_existing(existing);
+        if (!answer) return show_status();
+        start = *answer;
+    }
+    if (start == LogFile::Start::append) {
+        if (existing_log_start(frames_path, frames_header, recording_format_) == LogStart::other) {
+            return show_failure(frames_name_, {}, history_texts::header_differs);
+        }
+        if (existing_log_start(events_path, events_header, recording_format_) == LogStart::other) {
+            return show_failure(events_name_, {}, history_texts::header_differs);
+        }
+    }
+    frames_file_.emplace(frames_path, frames_header, recording_format_, start);
+    if (!frames_file_->good()) return show_failure(frames_name_, *frames_file_);
+    events_file_.emplace(events_path, events_header, recording_format_, start);
+    if (!events_file_->good()) return show_failure(events_name_, *events_file_);
+    // Alarms lit before the recording began would otherwise have no row until they go off.
+    record(history_.standing_alarms(std::chrono::system_clock::now()));
+    if (!recording()) return;
     show_status();
     emit recording_changed(frames);
+}
+
+std::optional<LogFile::Start> TVerlauf::ask_about_existing(const QStringList& files) {
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    text(history_texts::files_exist, language_) + "\n" + files.join('\n') + "\n\n" +
+                        text(history_texts::append_or_replace, language_),
+                    QMessageBox::NoButton, this);
+    box.setObjectName("datei_vorhanden");
+    QPushButton* append = box.addButton(text(history_texts::append, language_), QMessageBox::AcceptRole);
+    append->setObjectName("anhaengen");
+    QPushButton* replace = box.addButton(text(history_texts::replace, language_), QMessageBox::DestructiveRole);
+    replace->setObjectName("ersetzen");
+    QPushButton* cancel = box.addButton(text(history_texts::cancel, language_), QMessageBox::RejectRole);
+    cancel->setObjectName("abbrechen");
+    // Appending loses nothing: it is what Enter does.
+    box.setDefaultButton(append);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == append) return LogFile::Start::append;
+    if (box.clickedButton() == replace) return LogFile::Start::replace;
+    return std::nullopt;
 }
 
 void TVerlauf::stop_recording() {
@@ -366,11 +448,18 @@ void TVerlauf::stop_recording() {
     if (was_recording) emit recording_changed({});
 }
 
-void TVerlauf::show_failure(const QString& file, const std::error_code& error) {
+void TVerlauf::show_failure(const QString& file, const CsvFile& written) {
+    if (written.locked_by_another()) return show_failure(file, {}, history_texts::file_in_use);
+    if (written.gone()) return show_failure(file, {}, history_texts::file_gone);
+    show_failure(file, QString::fromLocal8Bit(written.error().message().c_str()), history_texts::file_not_written);
+}
+
+void TVerlauf::show_failure(const QString& file, const QString& reason, const Message& what) {
     stop_recording();
     recorded_ = false;
     failed_file_ = file;
-    failure_reason_ = QString::fromLocal8Bit(error.message().c_str());
+    failure_reason_ = reason;
+    failure_text_ = &what;
     show_status();
 }
 
@@ -382,8 +471,8 @@ void TVerlauf::show_status() {
     palette.setColor(QPalette::WindowText, failed_file_.isEmpty() ? QColor(Qt::black) : QColor(Qt::red));
     status_->setPalette(palette);
     if (!failed_file_.isEmpty()) {
-        status_->setText(text(history_texts::file_not_written, language_) + failed_file_ + " (" + failure_reason_ +
-                         ")");
+        status_->setText(text(*failure_text_, language_) + failed_file_ +
+                         (failure_reason_.isEmpty() ? QString() : " (" + failure_reason_ + ")"));
     } else if (on) {
         status_->setText(text(history_texts::recording_to, language_) + frames_name_ + ", " + events_name_);
     } else if (recorded_) {
@@ -407,13 +496,14 @@ void TVerlauf::bild_speichernClick() {
     if (!picture.open(QIODevice::WriteOnly) || !plot_->toPixmap().save(&picture, "PNG")) {
         failed_file_ = QDir::toNativeSeparators(file);
         failure_reason_ = picture.errorString();
+        failure_text_ = &history_texts::file_not_written;
     }
     show_status();
 }
 
 void TVerlauf::pauseClick() {
     if (pause_->isChecked()) {
-        paused_at_ = std::chrono::system_clock::now();
+        paused_at_ = history_.axis_seconds(std::chrono::steady_clock::now());
     } else {
         rebuild_plot();  // catch up with what came meanwhile
     }
@@ -474,7 +564,7 @@ void TVerlauf::rebuild_plot() {
 }
 
 void TVerlauf::append_to_plot(const HistoryPoint& point) {
-    add_to_lines(point, seconds_of(history_.points().front().time), series_, threshold_lines_);
+    add_to_lines(point, history_.points().front().axis, series_, threshold_lines_);
 }
 
 void TVerlauf::redraw_soon() {
@@ -495,7 +585,7 @@ void TVerlauf::redraw_soon() {
 void TVerlauf::update_view() {
     redraw_timer_->stop();
     last_redraw_ = std::chrono::steady_clock::now();
-    const double end = seconds_of(pause_->isChecked() ? paused_at_ : std::chrono::system_clock::now());
+    const double end = pause_->isChecked() ? paused_at_ : history_.axis_seconds(std::chrono::steady_clock::now());
     const double span = 60.0 * view_minutes[static_cast<std::size_t>(std::max(0, zeitraum_->currentIndex()))];
     const QCPRange keys(end - span, end);
     axis_rects_[1]->axis(QCPAxis::atBottom)->setRange(keys);

@@ -42,19 +42,18 @@ public:
     TVerlauf();
     ~TVerlauf() override;
 
-    using Time = std::chrono::system_clock::time_point;
+    using Moment = zelk20::Moment;
 
     // The main window's monitor: an accepted frame, a watchdog tick, the
     // hand-over of the port to the parameter window and its return; at the
-    // moment of the call, or at `time` for a history filled at speed.
-    void frame_taken(const zelk20::StatusValues& values, Time time = std::chrono::system_clock::now());
-    void watchdog_tick(bool silent, Time time = std::chrono::system_clock::now());
-    void handed_over(Time time = std::chrono::system_clock::now());
-    void handed_back(Time time = std::chrono::system_clock::now());
+    // moment of the call, or `at` another for a history filled at speed.
+    void frame_taken(const zelk20::StatusValues& values, Moment at = Moment::now());
+    void watchdog_tick(bool silent, Moment at = Moment::now());
+    void handed_over(Moment at = Moment::now());
+    void handed_back(Moment at = Moment::now());
     // What the parameter window did with the configuration; `detail` as the
     // user reads it (the module's version, a file's name).
-    void configuration_step(zelk20::ConfigurationStep step, const QString& detail = {},
-                            Time time = std::chrono::system_clock::now());
+    void configuration_step(zelk20::ConfigurationStep step, const QString& detail = {}, Moment at = Moment::now());
 
     // "Verlauf...": shown and raised; the first time in a run where it was
     // last, or else beside or below the main window's outer rectangle as far
@@ -97,7 +96,11 @@ private:
     void note(std::span<const zelk20::HistoryEvent> events);
     void record(std::span<const zelk20::HistoryEvent> events);
     void stop_recording();
-    void show_failure(const QString& file, const std::error_code& error);
+    // Files of the recording that exist already: append to them, replace them, or nothing (cancel).
+    std::optional<zelk20::LogFile::Start> ask_about_existing(const QStringList& files);
+    // The recording stopped: `file` could not be written, is gone or is another's.
+    void show_failure(const QString& file, const zelk20::CsvFile& written);
+    void show_failure(const QString& file, const QString& reason, const zelk20::Message& what);
     void show_status();
     // What the user arranged: kept when the window hides, taken up at creation.
     void remember_arrangement() const;
@@ -127,7 +130,7 @@ private:
     QSplitter* split_ = nullptr;
     QTimer* redraw_timer_ = nullptr;
     std::chrono::steady_clock::time_point last_redraw_{};
-    Time paused_at_{};  // the end of the view while paused
+    double paused_at_ = 0;  // the end of the view while paused, on the time axis
     QTableView* events_ = nullptr;
     zelk20::ui::EventModel* event_model_ = nullptr;
 
@@ -139,6 +142,7 @@ private:
     bool recorded_ = false;    // a recording ended: the status line says where its files are
     QString failed_file_;      // the file that could not be written, shown in red
     QString failure_reason_;   // and why, as the system said it
+    const zelk20::Message* failure_text_ = nullptr;  // what the status line says of it
     QString last_recording_;   // the files the two dialogs returned last
     QString last_picture_;
     bool placed_ = false;      // shown once in this run

@@ -82,10 +82,6 @@ QIcon dashed_icon() {
     return QIcon(picture);
 }
 
-double seconds_of(std::chrono::system_clock::time_point time) {
-    return std::chrono::duration<double>(time.time_since_epoch()).count();
-}
-
 void fill_lines(const std::deque<HistoryPoint>& points, std::span<QCPGraph* const> series,
                 std::span<QCPGraph* const> thresholds) {
     for (QCPGraph* graph : series) graph->data()->clear();
@@ -95,13 +91,13 @@ void fill_lines(const std::deque<HistoryPoint>& points, std::span<QCPGraph* cons
     for (std::size_t k = 0; k < series.size(); ++k) {
         if (is_extreme(k)) {
             for (const HistoryPoint& point : points) {
-                add_step_point(*series[k]->data(), seconds_of(point.time), measured(point, k), point.after_gap);
+                add_step_point(*series[k]->data(), point.axis, measured(point, k), point.after_gap);
             }
             continue;
         }
         line.clear();
         for (const HistoryPoint& point : points) {
-            const double key = seconds_of(point.time);
+            const double key = point.axis;
             if (point.after_gap && !line.isEmpty()) line.append(QCPGraphData(line.last().key + gap_after, no_value));
             line.append(QCPGraphData(key, measured(point, k)));
         }
@@ -110,14 +106,14 @@ void fill_lines(const std::deque<HistoryPoint>& points, std::span<QCPGraph* cons
     for (std::size_t k = 0; k < thresholds.size(); ++k) {
         QCPGraphDataContainer& data = *thresholds[k]->data();
         for (const HistoryPoint& point : points) {
-            add_step_point(data, seconds_of(point.time), threshold(point, k), point.after_gap);
+            add_step_point(data, point.axis, threshold(point, k), point.after_gap);
         }
     }
 }
 
 void add_to_lines(const HistoryPoint& point, double oldest, std::span<QCPGraph* const> series,
                   std::span<QCPGraph* const> thresholds) {
-    const double key = seconds_of(point.time);
+    const double key = point.axis;
     for (std::size_t k = 0; k < series.size(); ++k) {
         QCPGraphDataContainer& data = *series[k]->data();
         if (is_extreme(k)) {

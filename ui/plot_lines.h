@@ -25,12 +25,10 @@ QColor series_colour(std::size_t series);
 QIcon line_icon(const QColor& colour);
 QIcon dashed_icon();
 
-// A time as the plot's keys hold it: seconds since the epoch.
-double seconds_of(std::chrono::system_clock::time_point time);
-
 // The lines drawn afresh from the whole history.
 void fill_lines(const std::deque<HistoryPoint>& points, std::span<QCPGraph* const> series,
                 std::span<QCPGraph* const> thresholds);
+// The lines' keys are the points' places on the time axis (HistoryPoint::axis).
 // The latest point added; points before `oldest` (the history's first) dropped.
 void add_to_lines(const HistoryPoint& point, double oldest, std::span<QCPGraph* const> series,
                   std::span<QCPGraph* const> thresholds);
