@@ -626,7 +626,21 @@ void HistoryWindowTest::recording_refused_by_another_writer_or_gone_is_reported_
         QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(lines_of(path), QStringList{"other"});
     }
+    {
+        // Only the events file is another program's: the values' file, which
+        // that program does not hold, is not emptied either.
+        const QString events = folder.filePath("log-events.csv");
+        CsvFile other(events.toStdString(), "other events");
+        answer_next_dialog(path);
+        answer_existing_files("ersetzen");
+        control<QPushButton>(verlauf(), "aufnahme")->click();
+        QVERIFY(!verlauf()->recording());
+        QCOMPARE(status->text(), "Datei wird schon von einem anderen Programm geschrieben: " + events);
+        QCOMPARE(lines_of(path), QStringList{"other"});
+        QCOMPARE(lines_of(events), QStringList{"other events"});
+    }
     QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::remove(folder.filePath("log-events.csv")));
     answer_next_dialog(path);
     control<QPushButton>(verlauf(), "aufnahme")->click();
     QVERIFY(verlauf()->recording());

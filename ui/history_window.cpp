@@ -409,6 +409,13 @@ void TVerlauf::aufnahmeClick() {
             return show_failure(events_name_, {}, history_texts::header_differs);
         }
     }
+    {
+        // The values' file is emptied only when the events file is not another
+        // program's: its lock is tried first, without emptying anything.
+        LogFile events_probe;
+        (void)events_probe.open(events_path, LogFile::Start::append);
+        if (events_probe.locked_by_another()) return show_failure(events_name_, {}, history_texts::file_in_use);
+    }
     frames_file_.emplace(frames_path, frames_header, recording_format_, start);
     if (!frames_file_->good()) return show_failure(frames_name_, *frames_file_);
     events_file_.emplace(events_path, events_header, recording_format_, start);
