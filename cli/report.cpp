@@ -117,6 +117,7 @@ std::string port_line(std::string_view port, const PortTarget& target, const std
     if (device.empty()) return line + std::string(messages::no_device.in(language));
     const std::string about = description(target, messages::also_reached_as.in(language));
     line += device + (about.empty() ? "" : ": " + about);
+    if (!target.port.ready) line += "; " + std::string(messages::not_ready_yet.in(language));
     if (!holder) return line;
     const std::string pid = std::to_string(holder->pid);
     return line + "; " +

@@ -205,6 +205,8 @@ TEST(PortLine, NamesTheDeviceWhatTheSystemSaysAndItsHolderOrNone) {
     };
     const SystemPort ftdi{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "ttyUSB0", "FTDI",
                           "FT232R USB UART", "A1B2C3"};
+    SystemPort just_plugged_in{"/dev/ttyUSB1", "ttyUSB1", "FTDI", "FT232R USB UART", "A1B2C3"};
+    just_plugged_in.ready = false;
     const Case cases[] = {
         {"COM1", {.port = {"/dev/ttyS0", "ttyS0", "", "", ""}, .variable = ""}, Language::english, "COM1   /dev/ttyS0"},
         {"COM2", {.port = ftdi, .variable = ""}, Language::german,
@@ -228,6 +230,10 @@ TEST(PortLine, NamesTheDeviceWhatTheSystemSaysAndItsHolderOrNone) {
          "COM3   /tmp/zelk20-com3 (ZELK20_COM3); in use by another program (PID 12)", PortHolder{.pid = 12, .program = ""}},
         {"COM3", {.port = {"/dev/ttyS2", "ttyS2", "", "", ""}, .variable = ""}, Language::german,
          "COM3   /dev/ttyS2; belegt von einem anderen Programm (PID 12)", PortHolder{.pid = 12, .program = ""}},
+        {"COM2", {.port = just_plugged_in, .variable = ""}, Language::german,
+         "COM2   /dev/ttyUSB1: FTDI, FT232R USB UART, A1B2C3; noch nicht bereit"},
+        {"COM2", {.port = just_plugged_in, .variable = ""}, Language::english,
+         "COM2   /dev/ttyUSB1: FTDI, FT232R USB UART, A1B2C3; not ready yet"},
     };
     for (const Case& c : cases) EXPECT_EQ(port_line(c.port, c.target, c.holder, c.language), c.line) << c.port;
 }

@@ -72,6 +72,8 @@ inline constexpr Message file_not_read{"Datei lässt sich nicht lesen", "cannot 
 inline constexpr Message no_device{"kein Gerät", "no device"};
 // Before the other port names that reach the same device (a pin and the list): "also COM3".
 inline constexpr Message also_reached_as{"auch ", "also "};
+// After an adapter just plugged in that udev has not yet given its link and group: it opens as absent until then.
+inline constexpr Message not_ready_yet{"noch nicht bereit", "not ready yet"};
 }  // namespace messages
 
 // The general error box for a field of a configuration file that is no

@@ -98,8 +98,12 @@ QString port_tip(const PortTarget& target, Language language) {
         const std::string_view none = messages::no_device.in(language);
         return QString::fromUtf8(none.data(), static_cast<qsizetype>(none.size()));
     }
-    const std::string about = description(target, messages::also_reached_as.in(language));
-    return QString::fromStdString(about.empty() ? device : device + "\n" + about);
+    std::string tip = device;
+    if (const std::string about = description(target, messages::also_reached_as.in(language)); !about.empty()) {
+        tip += "\n" + about;
+    }
+    if (!target.port.ready) tip += "\n" + std::string(messages::not_ready_yet.in(language));
+    return QString::fromStdString(tip);
 }
 
 }  // namespace
