@@ -98,12 +98,15 @@ QString port_tip(const PortTarget& target, Language language) {
         const std::string_view none = messages::no_device.in(language);
         return QString::fromUtf8(none.data(), static_cast<qsizetype>(none.size()));
     }
-    std::string tip = device;
+    QString tip = QString::fromStdString(device);
     if (const std::string about = description(target, messages::also_reached_as.in(language)); !about.empty()) {
-        tip += "\n" + about;
+        tip += '\n' + QString::fromStdString(about);
     }
-    if (!target.port.ready) tip += "\n" + std::string(messages::not_ready_yet.in(language));
-    return QString::fromStdString(tip);
+    if (!target.port.ready) {
+        const std::string_view not_ready = messages::not_ready_yet.in(language);
+        tip += '\n' + QString::fromUtf8(not_ready.data(), static_cast<qsizetype>(not_ready.size()));
+    }
+    return tip;
 }
 
 }  // namespace
