@@ -289,11 +289,15 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     MonitorReport report(options, out, err, csv, publication);
     while (!stop_asked() && Clock::now() < end && !report.enough()) {
         const MonitorClock::Due due = clock.take_due(Clock::now());
-        if (due.poll) report.show(link.poll());
         if (due.watchdog) report.watchdog(link.watchdog());
         report.tell_connection();
-        // Paced like the window's timers, so that a port that is gone costs no CPU.
-        std::this_thread::sleep_until(std::min(clock.next(), end));
+        // The read waits for the module's bytes up to the watchdog's next
+        // tick: the program wakes once per frame, not every 50 ms.
+        const auto until = std::min(clock.next_watchdog(), end);
+        report.show(link.poll_waiting(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now())));
+        // A port that is not open reads nothing at once: paced like the
+        // window's poll tick, so that a port that is gone costs no CPU.
+        if (!link.port().is_open()) std::this_thread::sleep_until(std::min(clock.next(), end));
     }
     report.tell_connection();
     err << report.summary() << '\n';
