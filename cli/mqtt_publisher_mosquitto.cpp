@@ -207,6 +207,8 @@ private:
         mosquitto_publish_callback_set(handle, [](mosquitto*, void* self, int mid) {
             static_cast<Connection*>(self)->acknowledged(mid);
         });
+        // A state is one small packet: sent at once, not held back to join the next.
+        mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
         const std::string offline(offline_word);
         mosquitto_will_set(handle, topics_.availability.c_str(), static_cast<int>(offline.size()), offline.data(),
                            qos_at_least_once, true);

@@ -38,10 +38,18 @@ void MonitorLink::close() {
 std::vector<Frame> MonitorLink::poll() { return poll_reading(monitor_timeouts); }
 
 std::vector<Frame> MonitorLink::poll_waiting(std::chrono::milliseconds longest) {
-    SerialTimeouts waiting = monitor_timeouts;
-    waiting.read_total_multiplier = {};
-    waiting.read_total_constant = std::max(longest, std::chrono::milliseconds(1));
-    return poll_reading(waiting);
+    // Woken by the first bytes; the rest of a frame they began follows as the
+    // poll tick reads it, within 3 ms of its last byte.
+    SerialTimeouts first_bytes = monitor_timeouts;
+    first_bytes.read_interval = SerialTimeouts::maxdword;
+    first_bytes.read_total_multiplier = SerialTimeouts::maxdword;
+    first_bytes.read_total_constant = std::max(longest, std::chrono::milliseconds(1));
+    std::vector<Frame> frames = poll_reading(first_bytes);
+    if (port_.is_open() && assembler_.position() != 0) {
+        std::vector<Frame> rest = poll_reading(monitor_timeouts);
+        frames.insert(frames.end(), rest.begin(), rest.end());
+    }
+    return frames;
 }
 
 std::vector<Frame> MonitorLink::poll_reading(const SerialTimeouts& timeouts) {

@@ -117,9 +117,9 @@ public:
     // frames completed.
     std::vector<Frame> poll();
     // The same for a program without the window's timers: the read waits up
-    // to `longest` for the module's bytes and ends 3 ms after the last byte
-    // of a burst (or at once on a port that is not open), so that the
-    // program wakes about once per frame instead of every 50 ms.
+    // to `longest` for the module's first bytes (or returns at once on a port
+    // that is not open); a frame they begin is read on to 3 ms after its
+    // last byte. The program wakes about once per frame instead of every 50 ms.
     std::vector<Frame> poll_waiting(std::chrono::milliseconds longest);
 
     // Opens the current port exclusively with the monitor's line settings and
