@@ -17,6 +17,21 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       mark, for German spreadsheet programs). Ends after N frames, S seconds
       or Ctrl-C, and reports frames shown and refused; exits 1 when no valid
       frame came in the whole run.
+  zelk20ctl monitor ... --mqtt URL [--name NAME] [--mqtt-discovery[=PREFIX]] [--mqtt-ca FILE]
+      Also publishes to an MQTT broker, URL mqtt://[user@]host[:port] (1883)
+      or mqtts://[user@]host[:port] (8883, TLS with the system's CAs or
+      --mqtt-ca); the password comes from the environment variable
+      ZELK20_MQTT_PASSWORD. Under zelk20/NAME (NAME: host name and port, as
+      cabinet7-COM1; no + # / in it): state (retained JSON per frame),
+      availability (online, offline after a silent second and as the last
+      will) and event (alarms on and off, link silent and back, in order).
+      --mqtt-discovery adds Home Assistant's discovery configs (prefix
+      homeassistant). A broker that is away is tried again after 1 s up to
+      30 s; events wait meanwhile (at most 1000). Not available on Windows yet.
+  zelk20ctl monitor --settings FILE
+      Takes options from FILE, one "key = value" a line (mqtt, name,
+      mqtt-discovery, mqtt-ca, csv, csv-format, lang), as the service
+      zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -60,6 +75,23 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       (Semikolon, Dezimalkomma, UTF-8 mit Byte-Order-Mark). Endet nach N
       Rahmen, S Sekunden oder Strg-C und meldet angezeigte und verworfene
       Rahmen; Rückgabewert 1, wenn im ganzen Lauf kein gültiger Rahmen kam.
+  zelk20ctl monitor ... --mqtt URL [--name NAME] [--mqtt-discovery[=PRÄFIX]] [--mqtt-ca DATEI]
+      Veröffentlicht zudem bei einem MQTT-Broker, URL
+      mqtt://[Benutzer@]Host[:Port] (1883) oder mqtts://[Benutzer@]Host[:Port]
+      (8883, TLS mit den CAs des Systems oder --mqtt-ca); das Passwort kommt
+      aus der Umgebungsvariablen ZELK20_MQTT_PASSWORD. Unter zelk20/NAME
+      (NAME: Rechnername und Port, etwa cabinet7-COM1; ohne + # /): state
+      (JSON je Rahmen, gehalten), availability (online, offline nach einer
+      stillen Sekunde und als letzter Wille) und event (Alarme ein und aus,
+      Verbindung still und wieder da, in Reihenfolge). --mqtt-discovery
+      ergänzt die Discovery-Konfigurationen für Home Assistant (Präfix
+      homeassistant). Ein fehlender Broker wird nach 1 s bis 30 s erneut
+      versucht; Ereignisse warten solange (höchstens 1000). Unter Windows
+      noch nicht verfügbar.
+  zelk20ctl monitor --settings DATEI
+      Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
+      mqtt-discovery, mqtt-ca, csv, csv-format, lang), wie der Dienst
+      zelk20-monitor@PORT mit /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.

@@ -65,6 +65,43 @@ inline constexpr Message csv_not_written{"CSV-Datei {} lässt sich nicht schreib
 inline constexpr Message csv_in_use{"CSV-Datei {} wird schon von einem anderen Programm geschrieben",
                                     "the CSV file {} is already being written by another program"};
 
+// monitor --mqtt. The broker follows "MQTT: " in each; the system's reason goes in brackets.
+inline constexpr Message mqtt_url{"--mqtt braucht mqtt://[Benutzer@]Host[:Port] oder mqtts://[Benutzer@]Host[:Port], nicht {}",
+                                  "--mqtt needs mqtt://[user@]host[:port] or mqtts://[user@]host[:port], not {}"};
+inline constexpr Message mqtt_name{"--name {} geht nicht als MQTT-Topic: kein +, #, / und keine Steuerzeichen",
+                                   "--name {} cannot be an MQTT topic: no +, # or / and no control characters"};
+inline constexpr Message mqtt_prefix{"--mqtt-discovery={} geht nicht als MQTT-Topic: kein +, # und keine Steuerzeichen",
+                                     "--mqtt-discovery={} cannot be an MQTT topic: no + or # and no control characters"};
+inline constexpr Message mqtt_options{"--name, --mqtt-discovery und --mqtt-ca gehören zu --mqtt",
+                                      "--name, --mqtt-discovery and --mqtt-ca go with --mqtt"};
+inline constexpr Message mqtt_goes_with_monitor{"--mqtt gehört zu monitor", "--mqtt goes with monitor"};
+inline constexpr Message mqtt_not_here{"--mqtt gibt es unter Windows noch nicht", "--mqtt is not available on Windows yet"};
+inline constexpr Message mqtt_connected{"MQTT: verbunden mit {}", "MQTT: connected to {}"};
+inline constexpr Message mqtt_unreachable{"MQTT: {} nicht erreichbar ({}); neuer Versuch nach 1 bis 30 s",
+                                          "MQTT: cannot reach {} ({}); trying again after 1 to 30 s"};
+inline constexpr Message mqtt_lost{"MQTT: Verbindung zu {} verloren ({}); neuer Versuch nach 1 bis 30 s",
+                                   "MQTT: lost the connection to {} ({}); trying again after 1 to 30 s"};
+inline constexpr Message mqtt_login_refused{"MQTT: {} lehnt die Anmeldung ab ({}); neuer Versuch nach 1 bis 30 s",
+                                            "MQTT: {} refused the login ({}); trying again after 1 to 30 s"};
+inline constexpr Message mqtt_tls_failed{"MQTT: TLS mit {} fehlgeschlagen ({}); neuer Versuch nach 1 bis 30 s",
+                                         "MQTT: TLS with {} failed ({}); trying again after 1 to 30 s"};
+inline constexpr Message mqtt_summary{"MQTT: {} Ereignisse verworfen, weil der Broker zu lange fehlte",
+                                      "MQTT: {} events dropped while the broker was away too long"};
+// Home Assistant's names of the values; the channel (In1, In2, Out) goes first.
+inline constexpr Message entity_voltage{"{} Spannung", "{} voltage"};
+inline constexpr Message entity_current{"{} Strom", "{} current"};
+inline constexpr Message entity_min_voltage{"{} min. Spannung", "{} lowest voltage"};
+inline constexpr Message entity_max_current{"{} max. Strom", "{} highest current"};
+inline constexpr Message entity_voltage_threshold{"{} Grenzwert U", "{} voltage threshold"};
+inline constexpr Message entity_current_threshold{"{} Grenzwert I", "{} current threshold"};
+
+// --settings FILE: a monitor's settings, as the system service keeps them.
+inline constexpr Message settings_unreadable{"Einstellungsdatei {} lässt sich nicht lesen",
+                                             "cannot read the settings file {}"};
+inline constexpr Message settings_line{
+    "{} Zeile {}: erwartet Schlüssel = Wert; die Schlüssel sind mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, lang",
+    "{} line {}: expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, lang"};
+
 // read and write
 inline constexpr Message stopped_by_signal{"durch Signal {} abgebrochen", "stopped by signal {}"};
 inline constexpr Message attempts{"{} Versuche", "{} attempts"};

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -8,8 +9,11 @@
 #include <thread>
 
 #include "cli/cli_texts.h"
+#include "cli/mqtt_publisher.h"
 #include "cli/report.h"
+#include "cli/settings_file.h"
 #include "cli/stop_signals.h"
+#include "link/history.h"
 #include "link/monitor_link.h"
 #include "link/port_holder.h"
 #include "link/port_list.h"
@@ -55,7 +59,49 @@ int failed_transfer(const Options& options, const TransferResult& result, std::o
 
 }  // namespace
 
-int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The arguments with each --settings FILE replaced by the options its lines
+// stand for, so that options after it on the command line win; or the
+// reason, in `language`, why a settings file cannot be used.
+struct ExpandedArguments {
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+ExpandedArguments with_settings_files(std::span<const std::string_view> given, Language language) {
+    ExpandedArguments expanded;
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        if (given[k] != "--settings" || k + 1 >= given.size()) {
+            expanded.arguments.emplace_back(given[k]);
+            continue;
+        }
+        const std::string file(given[++k]);
+        std::ifstream stream(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        if (!stream.good() && !stream.eof()) {
+            expanded.error = fill(texts::settings_unreadable.in(language), {file});
+            return expanded;
+        }
+        SettingsFileRead read = settings_file_arguments(text);
+        if (read.faulty_line != 0) {
+            expanded.error = fill(texts::settings_line.in(language), {file, std::to_string(read.faulty_line)});
+            return expanded;
+        }
+        for (std::string& argument : read.arguments) expanded.arguments.push_back(std::move(argument));
+    }
+    return expanded;
+}
+
+}  // namespace
+
+int run(std::span<const std::string_view> given, std::ostream& out, std::ostream& err) {
+    const ExpandedArguments expanded = with_settings_files(given, language_asked(given));
+    if (!expanded.error.empty()) {
+        err << "zelk20ctl: " << expanded.error << '\n';
+        return exit_bad_input;
+    }
+    const std::vector<std::string_view> arguments(expanded.arguments.begin(), expanded.arguments.end());
     const ParsedOptions parsed = parse_options(arguments);
     if (!parsed.options) {
         err << "zelk20ctl: " << parsed.error << '\n' << texts::see_help.in(parsed.language) << '\n';
@@ -85,12 +131,63 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
     return {};
 }
 
-// What a monitor run shows, writes and counts. Every line begins with the
-// local time of day, so that a log kept from the terminal says when.
+// What --mqtt adds to a monitor run: the history core makes the events of
+// each frame and watchdog tick, and the publisher sends them with the state.
+class MonitorPublication {
+public:
+    explicit MonitorPublication(MqttSettings settings) : publisher_(std::move(settings)) {}
+
+    void frame(Moment at, const StatusValues& values) {
+        for (const HistoryEvent& event : history_.frame(at, values)) publisher_.event(event);
+        publisher_.frame(at.wall, values);
+    }
+    void watchdog(Moment at, bool silent) {
+        if (const std::optional<HistoryEvent> event = history_.watchdog(at, silent)) publisher_.event(*event);
+        if (silent) publisher_.silent();
+    }
+    MqttPublisher& publisher() { return publisher_; }
+
+private:
+    History history_;
+    MqttPublisher publisher_;
+};
+
+MqttSettings mqtt_settings(const Options& options) {
+    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
+    return {.broker = *options.mqtt,
+            .password = password ? password : "",
+            .name = options.name.value_or(default_monitor_name(this_host_name(), options.port)),
+            .discovery_prefix = options.discovery_prefix,
+            .ca_file = options.mqtt_ca,
+            .language = options.language,
+            .version = ZELK20_VERSION};
+}
+
+// A connection's news in words, as the monitor tells it.
+std::string mqtt_report_text(const MqttReport& report, const BrokerAddress& broker, Language language) {
+    const std::string place = broker_place(broker);
+    switch (report.notice) {
+    case MqttNotice::connected: return fill(texts::mqtt_connected.in(language), {place});
+    case MqttNotice::unreachable: return fill(texts::mqtt_unreachable.in(language), {place, report.reason});
+    case MqttNotice::lost: return fill(texts::mqtt_lost.in(language), {place, report.reason});
+    case MqttNotice::login_refused: return fill(texts::mqtt_login_refused.in(language), {place, report.reason});
+    case MqttNotice::tls_failed: return fill(texts::mqtt_tls_failed.in(language), {place, report.reason});
+    }
+    return {};
+}
+
+// What a monitor run shows, writes, publishes and counts. Every line begins
+// with the local time of day, so that a log kept from the terminal says when.
 class MonitorReport {
 public:
-    MonitorReport(const Options& options, std::ostream& out, std::optional<CsvFile>& csv)
-        : options_(options), out_(out), csv_(csv), place_(port_place(options.port, device_path(options.port))) {}
+    MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvFile>& csv,
+                  std::optional<MonitorPublication>& publication)
+        : options_(options),
+          out_(out),
+          err_(err),
+          csv_(csv),
+          publication_(publication),
+          place_(port_place(options.port, device_path(options.port))) {}
 
     // Shows the accepted frames of a poll, up to the count asked for.
     void show(const std::vector<Frame>& frames) {
@@ -100,22 +197,35 @@ public:
                 ++refused_;
                 continue;
             }
-            // One time for the line and the row, so that the two can be matched.
-            const auto now = std::chrono::system_clock::now();
-            if (silence_reported_) tell(now, fill(texts::line_back.in(options_.language), {place_}));
+            // One time for the line, the row and the state, so that they can be matched.
+            const Moment now = Moment::now();
+            if (silence_reported_) tell(now.wall, fill(texts::line_back.in(options_.language), {place_}));
             silence_reported_ = false;
             ++shown_;
-            tell(now, status_line(status_display(*values), options_.language));
-            if (csv_) csv_->add(csv_row(now, *values, options_.csv_format.value_or(CsvFormat::plain)));
+            tell(now.wall, status_line(status_display(*values), options_.language));
+            if (csv_) csv_->add(csv_row(now.wall, *values, options_.csv_format.value_or(CsvFormat::plain)));
+            if (publication_) publication_->frame(now, *values);
             if (enough()) break;
         }
     }
 
     // A watchdog tick: a silent line is told once, until a frame comes again.
     void watchdog(bool silent) {
+        const Moment now = Moment::now();
+        if (publication_) publication_->watchdog(now, silent);
         if (!silent || silence_reported_) return;
-        tell(std::chrono::system_clock::now(), fill(texts::line_silent.in(options_.language), {place_}));
+        tell(now.wall, fill(texts::line_silent.in(options_.language), {place_}));
         silence_reported_ = true;
+    }
+
+    // What the broker connection did since the last look, told on the error output.
+    void tell_connection() {
+        if (!publication_) return;
+        for (const MqttReport& report : publication_->publisher().take_reports()) {
+            err_ << local_clock_time(std::chrono::system_clock::now()) << ' '
+                 << mqtt_report_text(report, *options_.mqtt, options_.language) << '\n'
+                 << std::flush;
+        }
     }
 
     bool enough() const { return options_.frames && shown_ >= *options_.frames; }
@@ -125,6 +235,10 @@ public:
     std::string summary() const {
         std::string text =
             fill(texts::monitor_summary.in(options_.language), {std::to_string(shown_), std::to_string(refused_)});
+        if (publication_) {
+            const std::string dropped = std::to_string(publication_->publisher().events_dropped());
+            text.append("\n").append(fill(texts::mqtt_summary.in(options_.language), {dropped}));
+        }
         if (none_shown()) text.append("\n").append(fill(texts::no_frame.in(options_.language), {place_}));
         return text;
     }
@@ -136,7 +250,9 @@ private:
 
     const Options& options_;
     std::ostream& out_;
+    std::ostream& err_;
     std::optional<CsvFile>& csv_;
+    std::optional<MonitorPublication>& publication_;
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;
     long refused_ = 0;
@@ -168,14 +284,22 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                                                    std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max();
     MonitorClock clock(start);
-    MonitorReport report(options, out, csv);
+    std::optional<MonitorPublication> publication;
+    if (options.mqtt) publication.emplace(mqtt_settings(options));
+    MonitorReport report(options, out, err, csv, publication);
     while (!stop_asked() && Clock::now() < end && !report.enough()) {
         const MonitorClock::Due due = clock.take_due(Clock::now());
-        if (due.poll) report.show(link.poll());
         if (due.watchdog) report.watchdog(link.watchdog());
-        // Paced like the window's timers, so that a port that is gone costs no CPU.
-        std::this_thread::sleep_until(std::min(clock.next(), end));
+        report.tell_connection();
+        // The read waits for the module's bytes up to the watchdog's next
+        // tick: the program wakes once per frame, not every 50 ms.
+        const auto until = std::min(clock.next_watchdog(), end);
+        report.show(link.poll_waiting(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now())));
+        // A port that is not open reads nothing at once: paced like the
+        // window's poll tick, so that a port that is gone costs no CPU.
+        if (!link.port().is_open()) std::this_thread::sleep_until(std::min(clock.next(), end));
     }
+    report.tell_connection();
     err << report.summary() << '\n';
     if (csv_failed()) return exit_bad_input;
     return report.none_shown() ? exit_no_answer : exit_done;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/cli_texts.h"
+#include "cli/mqtt_publisher.h"
 #include "link/port_names.h"
 
 namespace zelk20::cli {
@@ -59,10 +60,7 @@ struct Refusal {
 class OptionReader {
 public:
     explicit OptionReader(std::span<const std::string_view> arguments) : arguments_(arguments) {
-        // Known first, so that every complaint comes in the language asked for.
-        for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
-            if (arguments[k] == "--lang" && arguments[k + 1] == "de") options.language = Language::german;
-        }
+        options.language = language_asked(arguments);
     }
 
     bool done() const { return next_ >= arguments_.size(); }
@@ -76,10 +74,17 @@ public:
             help_asked_ = true;
             return std::nullopt;
         }
+        constexpr std::string_view discovery = "--mqtt-discovery";
         if (argument == "--verify") {
             options.verify = true;
         } else if (argument == "--defaults") {
             options.defaults = true;
+        } else if (argument == discovery) {
+            options.discovery_prefix = std::string(default_discovery_prefix);
+        } else if (argument.starts_with(discovery) && argument[discovery.size()] == '=') {
+            const std::string_view prefix = argument.substr(discovery.size() + 1);
+            if (!topic_prefix_allowed(prefix)) return Refusal{&texts::mqtt_prefix, prefix};
+            options.discovery_prefix = std::string(prefix);
         } else if (!argument.empty() && argument.front() == '-') {
             return take_valued(argument);
         } else {
@@ -99,6 +104,10 @@ public:
             return Refusal{&texts::monitor_options};
         }
         if (options.csv_format && !options.csv_file) return Refusal{&texts::csv_format_needs_csv};
+        if (!monitor && options.mqtt) return Refusal{&texts::mqtt_goes_with_monitor};
+        if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
+            return Refusal{&texts::mqtt_options};
+        }
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
         if (!read && options.save_file) return Refusal{&texts::save_option};
         if (!write && (options.verify || options.defaults)) return Refusal{&texts::write_options};
@@ -138,6 +147,21 @@ private:
                 }
             }
             return Refusal{&texts::csv_format_values};
+        }
+        if (option == "--mqtt") {
+            if (!mqtt_available()) return Refusal{&texts::mqtt_not_here};
+            options.mqtt = given ? parse_broker_url(*given) : std::nullopt;
+            return options.mqtt ? std::nullopt : std::optional(Refusal{&texts::mqtt_url, given.value_or("")});
+        }
+        if (option == "--name") {
+            if (!given || !topic_level_allowed(*given)) return Refusal{&texts::mqtt_name, given.value_or("")};
+            options.name = std::string(*given);
+            return std::nullopt;
+        }
+        if (option == "--mqtt-ca") {
+            if (!given || given->empty()) return Refusal{&texts::needs_file_name, option};
+            options.mqtt_ca = std::string(*given);
+            return std::nullopt;
         }
         if (option == "--frames") {
             options.frames = given ? whole_number(*given) : std::nullopt;
@@ -187,6 +211,14 @@ private:
 };
 
 }  // namespace
+
+Language language_asked(std::span<const std::string_view> arguments) {
+    Language language = Language::english;
+    for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
+        if (arguments[k] == "--lang") language = arguments[k + 1] == "de" ? Language::german : Language::english;
+    }
+    return language;
+}
 
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     OptionReader reader(arguments);

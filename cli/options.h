@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/mqtt_settings.h"
 #include "link/status_log.h"
 #include "texts/text_sets.h"
 
@@ -30,6 +31,11 @@ struct Options {
     std::optional<CsvFormat> csv_format;  // plain when not given
     std::optional<long> frames;
     std::optional<double> seconds;
+    // monitor --mqtt
+    std::optional<BrokerAddress> mqtt;
+    std::optional<std::string> name;              // default_monitor_name when not given
+    std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
+    std::optional<std::string> mqtt_ca;
     // read
     std::optional<std::string> save_file;
     // write
@@ -38,12 +44,19 @@ struct Options {
     bool verify = false;
 };
 
+// Home Assistant's own discovery prefix, for --mqtt-discovery without one.
+inline constexpr std::string_view default_discovery_prefix = "homeassistant";
+
 // The options, or the reason they are not usable, in the language asked for.
 struct ParsedOptions {
     std::optional<Options> options;
     Language language = Language::english;
     std::string error;
 };
+
+// The language the arguments ask for (--lang de), known before anything is
+// read, so that every complaint comes in it.
+Language language_asked(std::span<const std::string_view> arguments);
 
 // Reads the arguments after the program name.
 ParsedOptions parse_options(std::span<const std::string_view> arguments);

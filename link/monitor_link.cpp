@@ -21,6 +21,7 @@ void MonitorLink::open() {
     port_.request_queue_sizes(monitor_queue_bytes, monitor_queue_bytes);
     port_.set_line_9600_8n1();
     port_.set_timeouts(monitor_timeouts);
+    read_timeouts_ = monitor_timeouts;
     if (port_.is_open()) {
         last_heard_ = std::chrono::system_clock::now();
         heard_since_open_ = false;
@@ -34,7 +35,24 @@ void MonitorLink::close() {
     handed_over_ = true;
 }
 
-std::vector<Frame> MonitorLink::poll() {
+std::vector<Frame> MonitorLink::poll() { return poll_reading(monitor_timeouts); }
+
+std::vector<Frame> MonitorLink::poll_waiting(std::chrono::milliseconds longest) {
+    // Woken by the first bytes; the rest of a frame they began follows as the
+    // poll tick reads it, within 3 ms of its last byte.
+    SerialTimeouts first_bytes = monitor_timeouts;
+    first_bytes.read_interval = SerialTimeouts::maxdword;
+    first_bytes.read_total_multiplier = SerialTimeouts::maxdword;
+    first_bytes.read_total_constant = std::max(longest, std::chrono::milliseconds(1));
+    std::vector<Frame> frames = poll_reading(first_bytes);
+    if (port_.is_open() && assembler_.position() != 0) {
+        std::vector<Frame> rest = poll_reading(monitor_timeouts);
+        frames.insert(frames.end(), rest.begin(), rest.end());
+    }
+    return frames;
+}
+
+std::vector<Frame> MonitorLink::poll_reading(const SerialTimeouts& timeouts) {
     if (!opened_once_) {
         open();
         opened_once_ = true;
@@ -51,6 +69,10 @@ std::vector<Frame> MonitorLink::poll() {
         open();  // the adapter may be back
     }
 
+    if (timeouts != read_timeouts_) {
+        port_.set_timeouts(timeouts);
+        read_timeouts_ = timeouts;
+    }
     std::array<std::uint8_t, monitor_read_size> received{};
     const std::size_t count = port_.read(received);
     if (count > 0) {

@@ -64,6 +64,7 @@ public:
     }
     // When the next tick is due: the time to sleep until.
     Clock::time_point next() const { return std::min(next_poll_, next_watchdog_); }
+    Clock::time_point next_watchdog() const { return next_watchdog_; }
 
 private:
     Clock::time_point next_poll_;
@@ -115,6 +116,11 @@ public:
     // usable); then one read, fed byte by byte to the assembler. Returns the
     // frames completed.
     std::vector<Frame> poll();
+    // The same for a program without the window's timers: the read waits up
+    // to `longest` for the module's first bytes (or returns at once on a port
+    // that is not open); a frame they begin is read on to 3 ms after its
+    // last byte. The program wakes about once per frame instead of every 50 ms.
+    std::vector<Frame> poll_waiting(std::chrono::milliseconds longest);
 
     // Opens the current port exclusively with the monitor's line settings and
     // time-outs (the first port before the first open of the run). A failed open is not
@@ -139,7 +145,10 @@ public:
     LinkState state() const;
 
 private:
+    std::vector<Frame> poll_reading(const SerialTimeouts& timeouts);
+
     std::string first_port_ = "COM1";
+    SerialTimeouts read_timeouts_ = monitor_timeouts;  // the port's now
     std::string current_port_name_;
     int current_port_number_ = 0;
     int selected_number_ = 0;  // none yet

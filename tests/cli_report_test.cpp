@@ -1,5 +1,8 @@
 // What zelk20ctl prints and logs, against texts written out by hand.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -255,6 +258,17 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(parse({"monitor", "--csv", "log.csv", "--csv-format", "plain"}).options.value_or(Options{}).csv_format,
               CsvFormat::plain);
 
+    const auto mqtt = parse({"monitor", "--mqtt", "mqtts://cab@broker:8884", "--name", "cabinet7-COM1",
+                             "--mqtt-discovery", "--mqtt-ca", "plant.pem"});
+    ASSERT_TRUE(mqtt.options) << mqtt.error;
+    EXPECT_EQ(mqtt.options->mqtt, (BrokerAddress{.tls = true, .user = "cab", .host = "broker", .port = 8884}));
+    EXPECT_EQ(mqtt.options->name, "cabinet7-COM1");
+    EXPECT_EQ(mqtt.options->discovery_prefix, "homeassistant");
+    EXPECT_EQ(mqtt.options->mqtt_ca, "plant.pem");
+    EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b", "--mqtt-discovery=plant/ha"}).options.value_or(Options{}).discovery_prefix,
+              "plant/ha");
+    EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b"}).options.value_or(Options{}).name, std::nullopt);
+
     const auto write = parse({"write", "module.cfg", "--verify", "--port", "/dev/ttyUSB0"});
     ASSERT_TRUE(write.options) << write.error;
     EXPECT_EQ(write.options->config_file, "module.cfg");
@@ -308,6 +322,13 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         {{"write", "a.cfg", "b.cfg"}, "unexpected argument b.cfg"},
         {{"read", "--lang", "de", "--port", "COM12"}, "Port COM12 gibt es nicht; die Ports sind COM1 bis COM11"},
         {{"--port", "COM12", "--lang", "de", "read"}, "Port COM12 gibt es nicht; die Ports sind COM1 bis COM11"},
+        {{"read", "--mqtt", "mqtt://broker"}, "--mqtt goes with monitor"},
+        {{"monitor", "--mqtt"}, "--mqtt needs mqtt://[user@]host[:port] or mqtts://[user@]host[:port], not "},
+        {{"monitor", "--mqtt", "mqtt://broker", "--name"}, "--name  cannot be an MQTT topic: no +, # or / and no control characters"},
+        {{"monitor", "--mqtt", "mqtt://b", "--mqtt-discovery=ha/#"},
+         "--mqtt-discovery=ha/# cannot be an MQTT topic: no + or # and no control characters"},
+        {{"monitor", "--mqtt-discovery"}, "--name, --mqtt-discovery and --mqtt-ca go with --mqtt"},
+        {{"monitor", "--mqtt-ca", "ca.pem", "--lang", "de"}, "--name, --mqtt-discovery und --mqtt-ca gehören zu --mqtt"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = parse(c.arguments);
@@ -327,6 +348,30 @@ TEST(Run, HelpListsTheExitCodesAndBadUsageExitsTwo) {
     const std::vector<std::string_view> bad = {"read", "--port", "COM99"};
     EXPECT_EQ(run(bad, out, err), exit_bad_input);
     EXPECT_NE(err.str().find("there is no port COM99"), std::string::npos);
+}
+
+// A settings file the service names: a faulty line or a missing file is bad input, told in words.
+TEST(Run, SettingsFileThatCannotBeUsedExitsTwo) {
+    const std::string faulty = ::testing::TempDir() + "zelk20-faulty-settings.conf";
+    std::ofstream(faulty) << "mqtt = mqtt://broker\nbroker = other\n";
+    struct Case {
+        std::string file;
+        const char* language;
+        std::string said;
+    };
+    const Case cases[] = {
+        {faulty, "en", faulty + " line 2: expected key = value"},
+        {faulty, "de", faulty + " Zeile 2: erwartet Schlüssel = Wert"},
+        {"/nonexistent/monitor-COM1.conf", "en", "cannot read the settings file /nonexistent/monitor-COM1.conf"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const std::vector<std::string_view> arguments = {"monitor", "--settings", c.file, "--lang", c.language};
+        EXPECT_EQ(run(arguments, out, err), exit_bad_input);
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+    }
+    std::filesystem::remove(faulty);
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ desktop-file-validate "$desktop" || fail "desktop entry not valid"
 grep -qx 'Exec=zelk20' "$desktop" || fail "desktop entry does not start zelk20"
 grep -qx 'Icon=zelk20' "$desktop" || fail "desktop entry does not name the icon"
 grep -q '<svg' "$icon" || fail "icon is not SVG"
+# The monitor's system service names the installed zelk20ctl.
+unit=$work/prefix/lib/systemd/system/zelk20-monitor@.service
+[ -f "$unit" ] || fail "no zelk20-monitor@.service"
+grep -q "^ExecStart=$work/prefix/bin/zelk20ctl monitor " "$unit" || fail "the unit does not start the installed zelk20ctl"
 # The installed companion runs on its own.
 "$work/prefix/bin/zelk20ctl" --help | grep -q '^Exit codes' || fail "installed zelk20ctl --help"
 
@@ -27,11 +31,14 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/zelk20_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/zelk20 ./usr/bin/zelk20ctl ./usr/bin/zelk20-sim ./usr/share/applications/zelk20.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/zelk20.svg ./usr/share/doc/zelk20/copyright; do
+            ./usr/share/icons/hicolor/scalable/apps/zelk20.svg ./usr/share/doc/zelk20/copyright \
+            ./usr/lib/systemd/system/zelk20-monitor@.service ./usr/share/doc/zelk20/monitor.conf.example; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqcustomplot2.1-qt6 libstdc++6 qt6-translations-l10n; do
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/zelk20-monitor@.service |
+  grep -q '^ExecStart=/usr/bin/zelk20ctl monitor ' || fail "the packaged unit does not start /usr/bin/zelk20ctl"
+for library in libqt6widgets6 libqcustomplot2.1-qt6 libstdc++6 qt6-translations-l10n libmosquitto1; do
   grep -q "$library" <<<"$depends" || fail "package does not depend on $library: $depends"
 done
 # The pictures are PNGs rendered at build time: no SVG renderer at run time.

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,40 @@ Tally poll_for(MonitorLink& link, int port, std::chrono::milliseconds duration) 
         std::this_thread::sleep_for(50ms);
     }
     return tally;
+}
+
+// zelk20ctl's way: one read that waits for the module's next frame, up to a
+// limit, instead of a poll every 50 ms. A frame ends the wait, a silent line
+// the limit.
+TEST(MonitorLinkWaiting, ReadEndsWithTheFrameOrAtTheLimit) {
+    auto line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line);
+    MonitorLink link(line->slave_path());
+    link.poll_waiting(10ms);  // opens the port
+    ASSERT_TRUE(link.port().is_open());
+
+    std::thread module([&line] {
+        std::this_thread::sleep_for(300ms);
+        line->write(test::typical_frame(0x04));
+    });
+    auto start = std::chrono::steady_clock::now();
+    const std::vector<Frame> frames = link.poll_waiting(10000ms);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    module.join();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes()[2], 0x04);
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 5000ms);  // the frame ended it, long before the limit
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.poll_waiting(400ms).empty());
+    const auto silent = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(silent, 390ms);
+    EXPECT_LT(silent, 5000ms);
+    // The window's poll tick still reads as before: at most 120 ms on a silent line.
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.poll().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
 }
 
 TEST_F(SimulatedModuleTest, MonitorShowsTheModulesFrames) {

@@ -1,0 +1,427 @@
+// The MQTT connection on libmosquitto, driven by a thread of its own through
+// libmosquitto's calls for an outside event loop (poll on its socket and on a
+// wake-up pipe). Its own loop thread (mosquitto_loop_start) gives up for good
+// on a TLS failure or an unresolvable host name, and after a reconnect sends
+// the messages left in flight after newer ones; this loop retries every
+// failure with reconnect_pause and keeps the events in order itself.
+#include "cli/mqtt_publisher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "cli/state_json.h"
+
+namespace zelk20::cli {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// A connection that is neither up nor refused after this is given up and tried again.
+constexpr std::chrono::seconds connect_time_limit{10};
+// The availability topic's words.
+constexpr std::string_view online_word = "online";
+constexpr std::string_view offline_word = "offline";
+constexpr int qos_at_most_once = 0;
+constexpr int qos_at_least_once = 1;
+
+// libmosquitto is set up once for the process.
+void library_ready() {
+    struct Library {
+        Library() { mosquitto_lib_init(); }
+        ~Library() { mosquitto_lib_cleanup(); }
+    };
+    static const Library library;
+}
+
+// The main thread writes a byte into it to wake the publisher's thread.
+class WakePipe {
+public:
+    WakePipe() {
+        if (::pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+        for (int fd : fds_) {
+            if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    ~WakePipe() {
+        for (int fd : fds_) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+
+    // A full pipe already wakes the thread; the byte is not needed then.
+    void wake() const {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(fds_[1], &byte, 1);
+    }
+    void drain() const {
+        char bytes[64];
+        while (::read(fds_[0], bytes, sizeof bytes) > 0) {
+        }
+    }
+    int fd() const { return fds_[0]; }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// The library's words for `rc`, with the system's for an error of the system.
+std::string reason_of(int rc) {
+    if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+    return mosquitto_strerror(rc);
+}
+
+// A mosquitto handle, destroyed with its connection.
+struct MosquittoDeleter {
+    void operator()(mosquitto* handle) const { mosquitto_destroy(handle); }
+};
+using Handle = std::unique_ptr<mosquitto, MosquittoDeleter>;
+
+}  // namespace
+
+class MqttPublisher::Connection {
+public:
+    explicit Connection(MqttSettings settings)
+        : settings_(std::move(settings)), topics_(monitor_topics(settings_.name)) {
+        library_ready();
+        if (settings_.discovery_prefix) {
+            discovery_ = discovery_messages(settings_.name, *settings_.discovery_prefix, settings_.language,
+                                            settings_.version);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Connection() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.wake();
+        thread_.join();
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void frame(std::chrono::system_clock::time_point time, const StatusValues& values) {
+        {
+            const std::lock_guard lock(mutex_);
+            latest_ = Latest{time, values};
+            state_new_ = true;
+            if (!online_) availability_new_ = true;
+            online_ = true;
+        }
+        wake_.wake();
+    }
+
+    void silent() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (online_) availability_new_ = true;
+            online_ = false;
+        }
+        wake_.wake();
+    }
+
+    void event(const HistoryEvent& event) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (events_.size() >= mqtt_event_queue_capacity) {
+                events_.pop_front();
+                ++dropped_;
+            }
+            events_.push_back({.event = event, .number = ++events_taken_});
+        }
+        wake_.wake();
+    }
+
+    std::vector<MqttReport> take_reports() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(reports_, {});
+    }
+
+    std::uint64_t events_dropped() const {
+        const std::lock_guard lock(mutex_);
+        return dropped_;
+    }
+
+private:
+    struct Latest {
+        std::chrono::system_clock::time_point time;
+        StatusValues values;
+    };
+    // An event waits here until the broker has acknowledged it; `mid` is the
+    // message id of its publishing in the present connection (0: not yet sent).
+    struct QueuedEvent {
+        HistoryEvent event;
+        std::uint64_t number = 0;  // in the order of coming
+        int mid = 0;
+        bool acknowledged = false;
+    };
+    enum class Phase { waiting, connecting, connected };
+
+    // The publisher's thread.
+    void run() {
+        while (!stopping()) {
+            if (!handle_ && Steady::now() >= next_attempt_) start_attempt();
+            if (phase_ == Phase::connected) publish_news();
+            wait_and_work(poll_time());
+            if (phase_ == Phase::connecting && Steady::now() - attempt_started_ > connect_time_limit) {
+                fail(MqttNotice::unreachable, "time-out");
+            }
+        }
+        close_down();
+    }
+
+    bool stopping() const {
+        const std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    std::chrono::milliseconds poll_time() const {
+        using std::chrono::milliseconds;
+        if (!handle_) {
+            return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(next_attempt_ - Steady::now()));
+        }
+        // libmosquitto's keep-alive and its retries want a look now and then.
+        return milliseconds(1000);
+    }
+
+    void start_attempt() {
+        handle_.reset(mosquitto_new(nullptr, true, this));
+        if (!handle_) return fail(MqttNotice::unreachable, mosquitto_strerror(MOSQ_ERR_NOMEM));
+        mosquitto* handle = handle_.get();
+        mosquitto_connect_callback_set(handle, [](mosquitto*, void* self, int rc) {
+            static_cast<Connection*>(self)->connected(rc);
+        });
+        mosquitto_publish_callback_set(handle, [](mosquitto*, void* self, int mid) {
+            static_cast<Connection*>(self)->acknowledged(mid);
+        });
+        // A state is one small packet: sent at once, not held back to join the next.
+        mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
+        const std::string offline(offline_word);
+        mosquitto_will_set(handle, topics_.availability.c_str(), static_cast<int>(offline.size()), offline.data(),
+                           qos_at_least_once, true);
+        const BrokerAddress& broker = settings_.broker;
+        if (!broker.user.empty()) {
+            mosquitto_username_pw_set(handle, broker.user.c_str(),
+                                      settings_.password.empty() ? nullptr : settings_.password.c_str());
+        }
+        if (broker.tls) {
+            int rc = MOSQ_ERR_SUCCESS;
+            if (settings_.ca_file) {
+                rc = mosquitto_tls_set(handle, settings_.ca_file->c_str(), nullptr, nullptr, nullptr, nullptr);
+            } else {
+                rc = mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            }
+            if (rc != MOSQ_ERR_SUCCESS) return fail(MqttNotice::tls_failed, reason_of(rc));
+        }
+        phase_ = Phase::connecting;
+        attempt_started_ = Steady::now();
+        const int rc = mosquitto_connect_async(handle, broker.host.c_str(), broker.port,
+                                               static_cast<int>(mqtt_keep_alive.count()));
+        if (rc != MOSQ_ERR_SUCCESS) fail(rc == MOSQ_ERR_TLS ? MqttNotice::tls_failed : MqttNotice::unreachable, reason_of(rc));
+    }
+
+    // The broker's answer to the login.
+    void connected(int rc) {
+        if (rc != 0) {
+            // The broker closes the connection after this; the read that follows fails.
+            refused_reason_ = mosquitto_connack_string(rc);
+            return;
+        }
+        phase_ = Phase::connected;
+        failures_ = 0;
+        told_.clear();
+        report(MqttNotice::connected, {});
+        // A new connection: everything again, the events from the oldest not acknowledged.
+        for (const RetainedMessage& message : discovery_) publish(message.topic, message.payload, qos_at_least_once, true);
+        const std::lock_guard lock(mutex_);
+        availability_new_ = true;
+        state_new_ = latest_.has_value();
+    }
+
+    void acknowledged(int mid) {
+        if (mid == offline_mid_) offline_acknowledged_ = true;
+        const std::lock_guard lock(mutex_);
+        for (QueuedEvent& queued : events_) {
+            if (queued.mid == mid) queued.acknowledged = true;
+        }
+        while (!events_.empty() && events_.front().acknowledged) events_.pop_front();
+    }
+
+    int publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
+        int mid = 0;
+        mosquitto_publish(handle_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos,
+                          retain);
+        return mid;
+    }
+
+    // What the main thread handed over since the last time, to the broker.
+    void publish_news() {
+        std::optional<bool> online;
+        std::optional<Latest> latest;
+        {
+            const std::lock_guard lock(mutex_);
+            if (availability_new_) online = online_;
+            if (state_new_) latest = latest_;
+            availability_new_ = state_new_ = false;
+        }
+        if (online) {
+            const int mid = publish(topics_.availability, std::string(*online ? online_word : offline_word),
+                                    qos_at_least_once, true);
+            if (!*online) offline_mid_ = mid;
+        }
+        if (latest) publish(topics_.state, state_json(latest->time, latest->values), qos_at_most_once, true);
+        // The events in order. Published without the lock: libmosquitto may
+        // call back (acknowledged) from inside a publish.
+        std::vector<std::pair<std::uint64_t, std::string>> unsent;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const QueuedEvent& queued : events_) {
+                if (queued.mid == 0) unsent.emplace_back(queued.number, event_json(queued.event));
+            }
+        }
+        for (auto& [number, payload] : unsent) {
+            const int mid = publish(topics_.event, payload, qos_at_least_once, false);
+            const std::lock_guard lock(mutex_);
+            // The main thread may have dropped it meanwhile, when the queue was full.
+            for (QueuedEvent& queued : events_) {
+                if (queued.number == number) queued.mid = mid;
+            }
+        }
+    }
+
+    // Waits up to `limit` for the broker or the main thread, then lets libmosquitto work.
+    void wait_and_work(std::chrono::milliseconds limit) {
+        pollfd fds[2] = {{.fd = wake_.fd(), .events = POLLIN, .revents = 0}, {.fd = -1, .events = 0, .revents = 0}};
+        mosquitto* handle = handle_.get();
+        if (handle) {
+            fds[1].fd = mosquitto_socket(handle);
+            fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(handle) ? POLLOUT : 0));
+        }
+        ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(limit.count()));
+        if (fds[0].revents != 0) wake_.drain();
+        if (!handle) return;
+        int rc = MOSQ_ERR_SUCCESS;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) rc = mosquitto_loop_read(handle, 1);
+        if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT)) rc = mosquitto_loop_write(handle, 1);
+        if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(handle);
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(handle) < 0) rc = MOSQ_ERR_NO_CONN;
+        if (rc != MOSQ_ERR_SUCCESS) failed(rc);
+    }
+
+    // The connection or the attempt ended with `rc`.
+    void failed(int rc) {
+        if (!refused_reason_.empty()) return fail(MqttNotice::login_refused, std::exchange(refused_reason_, {}));
+        if (rc == MOSQ_ERR_TLS) return fail(MqttNotice::tls_failed, reason_of(rc));
+        fail(phase_ == Phase::connected ? MqttNotice::lost : MqttNotice::unreachable, reason_of(rc));
+    }
+
+    // Tells `notice` once until a connection comes about, and waits for the next attempt.
+    void fail(MqttNotice notice, const std::string& reason) {
+        handle_.reset();
+        phase_ = Phase::waiting;
+        ++failures_;
+        next_attempt_ = Steady::now() + reconnect_pause(failures_);
+        if (std::find(told_.begin(), told_.end(), notice) == told_.end()) {
+            report(notice, reason);
+            told_.push_back(notice);
+            // A lost connection says that it is tried again; an absent broker need not be told as well.
+            if (notice == MqttNotice::lost) told_.push_back(MqttNotice::unreachable);
+        }
+        const std::lock_guard lock(mutex_);
+        for (QueuedEvent& queued : events_) queued.mid = 0;
+    }
+
+    void report(MqttNotice notice, std::string reason) {
+        const std::lock_guard lock(mutex_);
+        reports_.push_back({notice, std::move(reason)});
+    }
+
+    // Offline said and the queue sent, as far as the closing time allows.
+    void close_down() {
+        if (phase_ != Phase::connected) return;
+        {
+            const std::lock_guard lock(mutex_);
+            online_ = false;
+            availability_new_ = true;
+            state_new_ = false;
+        }
+        publish_news();
+        const auto end = Steady::now() + mqtt_closing_time;
+        auto done = [this] {
+            const std::lock_guard lock(mutex_);
+            return offline_acknowledged_ && events_.empty();
+        };
+        while (handle_ && phase_ == Phase::connected && !done() && Steady::now() < end) {
+            wait_and_work(std::chrono::milliseconds(50));
+        }
+        if (handle_) {
+            mosquitto_disconnect(handle_.get());
+            mosquitto_loop_write(handle_.get(), 1);
+        }
+        handle_.reset();
+    }
+
+    const MqttSettings settings_;
+    const MonitorTopics topics_;
+    std::vector<RetainedMessage> discovery_;
+    WakePipe wake_;
+
+    // Shared with the main thread.
+    mutable std::mutex mutex_;
+    bool stopping_ = false;
+    std::optional<Latest> latest_;
+    bool state_new_ = false;
+    bool online_ = false;
+    bool availability_new_ = false;
+    std::deque<QueuedEvent> events_;
+    std::uint64_t events_taken_ = 0;
+    std::uint64_t dropped_ = 0;
+    std::vector<MqttReport> reports_;
+
+    // The publisher's thread alone.
+    Handle handle_;
+    Phase phase_ = Phase::waiting;
+    unsigned failures_ = 0;
+    Steady::time_point next_attempt_{};
+    Steady::time_point attempt_started_{};
+    std::string refused_reason_;
+    std::vector<MqttNotice> told_;  // since the last connection
+    int offline_mid_ = -1;
+    bool offline_acknowledged_ = false;
+
+    std::thread thread_;  // last: it starts when all above is ready
+};
+
+bool mqtt_available() { return true; }
+
+std::string this_host_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+MqttPublisher::MqttPublisher(MqttSettings settings) : connection_(std::make_unique<Connection>(std::move(settings))) {}
+MqttPublisher::~MqttPublisher() = default;
+
+void MqttPublisher::frame(std::chrono::system_clock::time_point time, const StatusValues& values) {
+    connection_->frame(time, values);
+}
+void MqttPublisher::silent() { connection_->silent(); }
+void MqttPublisher::event(const HistoryEvent& event) { connection_->event(event); }
+std::vector<MqttReport> MqttPublisher::take_reports() { return connection_->take_reports(); }
+std::uint64_t MqttPublisher::events_dropped() const { return connection_->events_dropped(); }
+
+}  // namespace zelk20::cli

@@ -1,0 +1,284 @@
+// zelk20ctl monitor --mqtt as a control room sees it: the program on a
+// pseudo-terminal, a real broker and a real subscriber.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
+#include "sim/pseudo_terminal.h"
+#include "tests/child_program.h"
+#include "tests/mqtt_broker.h"
+#include "tests/sim_fixture.h"
+#include "tests/temp_folder.h"
+#include "tests/test_frames.h"
+
+namespace zelk20::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every channel's values told apart: In1 2412, 235, ...; In2 and Out others.
+const std::array<std::uint16_t, 12> sent_values = {2412, 2398, 2380, 235, 185, 420, 2390, 2375, 2360, 250, 199, 447};
+const std::array<std::uint8_t, 6> sent_thresholds = {204, 203, 202, 200, 150, 35};
+
+// A module on a pseudo-terminal whose alarm byte the test sets, and which
+// the test can silence: a frame every 40 ms while it talks.
+class SwitchedModule {
+public:
+    explicit SwitchedModule(sim::PseudoTerminal& line)
+        : thread_([this, &line] {
+              while (!stop_) {
+                  if (!silent_) line.write(status_frame(alarm_, sent_values, sent_thresholds));
+                  std::this_thread::sleep_for(40ms);
+              }
+          }) {}
+    ~SwitchedModule() {
+        stop_ = true;
+        thread_.join();
+    }
+    void set_alarm(std::uint8_t alarm) { alarm_ = alarm; }
+    void set_silent(bool silent) { silent_ = silent; }
+
+private:
+    std::atomic<std::uint8_t> alarm_{0};
+    std::atomic<bool> silent_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class MqttMonitor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        line = sim::PseudoTerminal::open();
+        ASSERT_TRUE(line) << "no pseudo-terminal";
+        module = std::make_unique<SwitchedModule>(*line);
+    }
+    void TearDown() override {
+        module.reset();
+        ::unsetenv("ZELK20_MQTT_PASSWORD");
+    }
+
+    std::unique_ptr<ChildProgram> monitor(const std::string& url, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments = {"monitor", "--port", line->slave_path(), "--mqtt", url, "--name", "cab7-COM1"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        fs::create_directories(temp.path() / "monitor");
+        return std::make_unique<ChildProgram>(ZELK20CTL_PATH, arguments, temp.path() / "monitor");
+    }
+    std::string monitor_err() const { return file_text(temp.path() / "monitor" / "stderr"); }
+
+    static json event_of(const std::string& payload) { return json::parse(payload); }
+    // The events received, as "event state".
+    static std::vector<std::string> event_words(const Subscriber& subscriber) {
+        std::vector<std::string> words;
+        for (const std::string& payload : subscriber.payloads("zelk20/cab7-COM1/event")) {
+            const json event = json::parse(payload);
+            words.push_back(event.at("event").get<std::string>() + " " + event.at("state").get<std::string>());
+        }
+        return words;
+    }
+
+    TempFolder temp;
+    std::optional<sim::PseudoTerminal> line;
+    std::unique_ptr<SwitchedModule> module;
+};
+
+const std::string state_topic = "zelk20/cab7-COM1/state";
+const std::string availability_topic = "zelk20/cab7-COM1/availability";
+
+TEST_F(MqttMonitor, StateCarriesWhatTheModuleSentAndAvailabilityFollowsTheLinkToTheLastWill) {
+    MqttBroker broker(temp.path() / "broker");
+    Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    auto run = monitor(broker.url());
+    auto availability = [&] { return subscriber.payloads(availability_topic); };
+    auto last_availability = [&] {
+        const auto all = availability();
+        return all.empty() ? std::string() : all.back();
+    };
+    ASSERT_TRUE(wait_until([&] { return subscriber.payloads(state_topic).size() >= 3; }, 10000ms)) << monitor_err();
+
+    const json state = json::parse(subscriber.payloads(state_topic).back());
+    const char* channels[] = {"in1", "in2", "out"};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const json& channel = state.at(channels[c]);
+        EXPECT_DOUBLE_EQ(channel.at("voltage").get<double>(), sent_values[c] / 100.0) << channels[c];
+        EXPECT_DOUBLE_EQ(channel.at("current").get<double>(), sent_values[3 + c] / 100.0) << channels[c];
+        EXPECT_DOUBLE_EQ(channel.at("min_voltage").get<double>(), sent_values[6 + c] / 100.0) << channels[c];
+        EXPECT_DOUBLE_EQ(channel.at("max_current").get<double>(), sent_values[9 + c] / 100.0) << channels[c];
+        EXPECT_DOUBLE_EQ(channel.at("voltage_threshold").get<double>(), sent_thresholds[c] / 10.0) << channels[c];
+        EXPECT_DOUBLE_EQ(channel.at("current_threshold").get<double>(), sent_thresholds[3 + c] / 10.0) << channels[c];
+    }
+    EXPECT_EQ(state.at("alarms").size(), 7u);
+    for (const auto& [alarm, lit] : state.at("alarms").items()) EXPECT_FALSE(lit.get<bool>()) << alarm;
+    EXPECT_EQ(last_availability(), "online");
+
+    // A silent second, then frames again with the output's and the hardware's alarms.
+    module->set_silent(true);
+    ASSERT_TRUE(wait_until([&] { return last_availability() == "offline"; }, 5000ms)) << monitor_err();
+    module->set_alarm(0x84);
+    module->set_silent(false);
+    ASSERT_TRUE(wait_until([&] { return last_availability() == "online"; }, 5000ms)) << monitor_err();
+    ASSERT_TRUE(wait_until([&] { return event_words(subscriber).size() >= 4; }, 5000ms));
+    EXPECT_EQ(event_words(subscriber),
+              (std::vector<std::string>{"link silent", "link back", "out_undervoltage on", "hardware_fault on"}));
+    const json alarmed = json::parse(subscriber.payloads(state_topic).back());
+    EXPECT_TRUE(alarmed.at("alarms").at("out_undervoltage").get<bool>());
+    EXPECT_TRUE(alarmed.at("alarms").at("hardware_fault").get<bool>());
+    EXPECT_FALSE(alarmed.at("alarms").at("in1_undervoltage").get<bool>());
+
+    // A dead program: the broker says offline for it, as its last will.
+    run->signal(SIGKILL);
+    EXPECT_TRUE(wait_until([&] { return last_availability() == "offline"; }, 10000ms));
+    const auto said = availability();
+    EXPECT_EQ(std::count(said.begin(), said.end(), "online"), 2) << testing::PrintToString(said);
+}
+
+TEST_F(MqttMonitor, GoesOnReadingWhileTheBrokerIsAwayAndSendsTheGapsEventsInOrderAfter) {
+    MqttBroker broker(temp.path() / "broker");
+    auto subscriber = std::make_unique<Subscriber>(broker, temp.path() / "subscriber1", "zelk20/#");
+    const fs::path csv = temp.path() / "log.csv";
+    auto run = monitor(broker.url(), {"--csv", csv.string()});
+    // The subscriber's session is in place before the broker goes away.
+    ASSERT_TRUE(wait_until([&] { return !subscriber->payloads(state_topic).empty(); }, 10000ms)) << monitor_err();
+
+    broker.stop();
+    subscriber.reset();
+    const auto rows_before = lines_of(file_text(csv)).size();
+    for (std::uint8_t alarm : {0x01, 0x03, 0x02, 0x00}) {
+        module->set_alarm(alarm);
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(wait_until([&] { return contains(monitor_err(), "MQTT: lost the connection to " + broker.url()); }));
+    // The serial side went on: rows kept coming while the broker was away.
+    EXPECT_GE(lines_of(file_text(csv)).size(), rows_before + 20);
+
+    ASSERT_TRUE(broker.start());
+    Subscriber back(broker, temp.path() / "subscriber2", "zelk20/#");
+    ASSERT_TRUE(wait_until([&] { return event_words(back).size() >= 4; }, 40000ms)) << monitor_err();
+    EXPECT_EQ(event_words(back), (std::vector<std::string>{"in1_undervoltage on", "in2_undervoltage on",
+                                                            "in1_undervoltage off", "in2_undervoltage off"}));
+    // The present state again, and retained for whoever subscribes later.
+    ASSERT_TRUE(wait_until([&] { return !back.payloads(state_topic).empty(); }, 5000ms));
+    Subscriber late(broker, temp.path() / "subscriber3", "zelk20/cab7-COM1/+", "zelk20-test-late");
+    ASSERT_TRUE(wait_until([&] { return !late.payloads(state_topic).empty() && !late.payloads(availability_topic).empty(); }));
+    EXPECT_EQ(late.payloads(availability_topic).front(), "online");
+    EXPECT_TRUE(late.payloads("zelk20/cab7-COM1/event").empty());  // events are not retained
+    const std::string told = monitor_err();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 3) << told;  // connected, lost, connected
+
+    run->signal(SIGTERM);
+    const ProgramRun ended = run->wait(90000ms);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+    EXPECT_TRUE(contains(ended.err, "MQTT: 0 events dropped")) << ended.err;
+    // Ended cleanly: it said offline itself.
+    EXPECT_TRUE(wait_until([&] { return late.payloads(availability_topic).back() == "offline"; }));
+}
+
+TEST_F(MqttMonitor, RefusedLoginIsToldOnceAndTriedAgainUntilThePasswordFits) {
+    const fs::path passwords = temp.path() / "passwords";
+    ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + passwords.string() + " cabinet right-one").c_str()), 0);
+    MqttBroker broker(temp.path() / "broker", {"allow_anonymous false", "password_file " + passwords.string()});
+    ::setenv("ZELK20_MQTT_PASSWORD", "wrong-one", 1);
+    const std::string url = "mqtt://cabinet@127.0.0.1:" + std::to_string(broker.port());
+    auto run = monitor(url, {"--lang", "de"});
+    // Attempts after 1, 2 and 4 s: three refusals within about eight seconds.
+    auto refusals = [&] {
+        const std::string log = broker.log();
+        std::size_t count = 0;
+        for (std::size_t at = log.find("not authorised"); at != std::string::npos; at = log.find("not authorised", at + 1)) ++count;
+        return count;
+    };
+    EXPECT_TRUE(wait_until([&] { return refusals() >= 3; }, 15000ms)) << broker.log();
+    run->signal(SIGINT);
+    const ProgramRun refused = run->wait(40000ms);
+    EXPECT_EQ(refused.exit_code, 0) << refused.err;  // the module was read all the while
+    const std::string told = "MQTT: mqtt://127.0.0.1:" + std::to_string(broker.port()) + " lehnt die Anmeldung ab (";
+    std::size_t times = 0;
+    for (const std::string& line : lines_of(refused.err)) times += contains(line, told) ? 1 : 0;
+    EXPECT_EQ(times, 1u) << refused.err;
+    EXPECT_FALSE(contains(refused.err, "verbunden")) << refused.err;
+
+    ::setenv("ZELK20_MQTT_PASSWORD", "right-one", 1);
+    auto right = monitor(url, {"--frames", "5"});
+    const ProgramRun fitted = right->wait(15000ms);
+    EXPECT_EQ(fitted.exit_code, 0) << fitted.err;
+    EXPECT_TRUE(contains(fitted.err, "MQTT: connected to mqtt://127.0.0.1:" + std::to_string(broker.port()))) << fitted.err;
+}
+
+TEST_F(MqttMonitor, DiscoveryConfigsDescribeOneDeviceWithItsValuesThresholdsAndAlarms) {
+    MqttBroker broker(temp.path() / "broker");
+    auto run = monitor(broker.url(), {"--mqtt-discovery=plant/ha", "--frames", "3"});
+    EXPECT_EQ(run->wait(15000ms).exit_code, 0) << monitor_err();
+    // Retained: a Home Assistant that starts later finds them.
+    Subscriber subscriber(broker, temp.path() / "subscriber", "plant/ha/#", "zelk20-test-ha");
+    ASSERT_TRUE(wait_until([&] { return subscriber.messages().size() >= 25; }, 5000ms));
+    std::this_thread::sleep_for(300ms);
+    const std::vector<Message> configs = subscriber.messages();
+    ASSERT_EQ(configs.size(), 25u);
+    std::size_t sensors = 0, measurements = 0, diagnostics = 0, problems = 0;
+    std::set<std::string> unique_ids;
+    for (const Message& message : configs) {
+        const json config = json::parse(message.payload);  // throws, and fails the test, when not JSON
+        const bool binary = message.topic.starts_with("plant/ha/binary_sensor/cab7-COM1/");
+        EXPECT_TRUE(binary || message.topic.starts_with("plant/ha/sensor/cab7-COM1/")) << message.topic;
+        EXPECT_TRUE(message.topic.ends_with("/config")) << message.topic;
+        EXPECT_EQ(config.at("state_topic"), state_topic);
+        EXPECT_EQ(config.at("availability_topic"), availability_topic);
+        EXPECT_TRUE(config.at("value_template").get<std::string>().starts_with("{{ ")) << message.payload;
+        EXPECT_EQ(config.at("device").at("identifiers"), json::array({"zelk20_cab7-COM1"}));
+        EXPECT_EQ(config.at("device").at("manufacturer"), "KORVA Elektronik GmbH");
+        EXPECT_EQ(config.at("origin").at("sw_version"), ZELK20_PROJECT_VERSION);
+        unique_ids.insert(config.at("unique_id").get<std::string>());
+        if (binary) {
+            problems += config.at("device_class") == "problem";
+            continue;
+        }
+        ++sensors;
+        const std::string unit = config.at("unit_of_measurement");
+        EXPECT_EQ(config.at("device_class"), unit == "V" ? "voltage" : "current") << message.payload;
+        measurements += config.value("state_class", "") == "measurement";
+        diagnostics += config.value("entity_category", "") == "diagnostic";
+    }
+    EXPECT_EQ(sensors, 18u);
+    EXPECT_EQ(measurements, 12u);
+    EXPECT_EQ(diagnostics, 6u);
+    EXPECT_EQ(problems, 7u);
+    EXPECT_EQ(unique_ids.size(), 25u);
+}
+
+// Refused before the port or the broker is touched.
+TEST(MqttOptions, MalformedUrlOrNameExitsTwoWithTheReason) {
+    TempFolder temp;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--mqtt", "http://broker"}, "--mqtt needs mqtt://[user@]host[:port] or mqtts://[user@]host[:port], not http://broker"},
+        {{"--mqtt", "mqtt://user:secret@broker"}, "not mqtt://user:secret@broker"},
+        {{"--mqtt", "mqtt://broker", "--name", "hall/7"}, "--name hall/7 cannot be an MQTT topic"},
+        {{"--mqtt", "mqtt://broker", "--name", "a+b", "--lang", "de"}, "--name a+b geht nicht als MQTT-Topic"},
+        {{"--name", "cab7"}, "--name, --mqtt-discovery and --mqtt-ca go with --mqtt"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"monitor", "--port", "/dev/null/none"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = run_program(ZELK20CTL_PATH, arguments, temp.path());
+        EXPECT_EQ(run.exit_code, 2) << c.said;
+        EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+        EXPECT_TRUE(contains(run.err, "--help")) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace zelk20::test
