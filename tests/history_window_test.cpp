@@ -34,7 +34,7 @@
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
-#include "ui/event_model.h"
+#include "ui/history/event_model.h"
 #include "ui/history_window.h"
 #include "ui/parameter_window.h"
 #include "ui/window_place.h"
@@ -417,7 +417,7 @@ void HistoryWindowTest::hand_over_gives_its_rows_and_a_gap() {
     QCOMPARE(event_rows(), (QStringList{"Parametrierung: Port zurück", "Parametrierung: Port übergeben"}));
     const std::size_t before = points();
     QTRY_VERIFY_WITH_TIMEOUT(points() > before, 4000);
-    QVERIFY(verlauf()->history().points()[before].after_gap);
+    QVERIFY(verlauf()->history().points()[before].gap == HistoryGap::hand_over);
     QCOMPARE(number_of_gaps(graph_named(plot(), "In2 I")), std::size_t{1});
     QCOMPARE(event_rows().size(), 2);
     // The gap begins at the last point before the hand-over, in the lines
@@ -738,8 +738,27 @@ void HistoryWindowTest::plot_saved_as_png() {
     control<QPushButton>(verlauf(), "bild_speichern")->click();
     const QImage saved(path);
     QVERIFY(!saved.isNull());
-    QCOMPARE(saved.size(), plot()->size());
+    // The plot under its title and legend.
+    QCOMPARE(saved.width(), plot()->width());
+    QVERIFY(saved.height() > plot()->height() + 40);
     QVERIFY(control<QLabel>(verlauf(), "aufnahme_status")->text().isEmpty());
+
+    // The title: the module (said plainly when no configuration was read), the port and its device, the span.
+    const QRegularExpression span(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (bis|to) \d\d:\d\d:\d\d$)");
+    QStringList title = verlauf()->picture_title();
+    QCOMPARE(title.size(), 3);
+    QCOMPARE(title[0], QString("Modul: Konfiguration in dieser Sitzung nicht gelesen"));
+    QCOMPARE(title[1], QString("Port: COM1 (%1)").arg(QString::fromStdString(program->main()->link().current_device())));
+    QVERIFY2(span.match(title[2]).hasMatch(), qPrintable(title[2]));
+    program->main()->Button1Click();
+    program->para()->laden();
+    QTRY_COMPARE(control<QLabel>(program->para(), "status")->text(), QString("Übertragung erfolgreich!"));
+    program->para()->close();
+    program->main()->englischClick();
+    title = verlauf()->picture_title();
+    QCOMPARE(title[0], QString("module: ZELK20-Version: V1.3, Fa: 251104-00731"));
+    QVERIFY(title[1].startsWith("port: COM1 ("));
+    QVERIFY2(span.match(title[2]).hasMatch() && title[2].contains(" to "), qPrintable(title[2]));
 }
 
 // What the parameter window does goes into the list and the recording: the

@@ -77,6 +77,7 @@ ProgramWindows start_program() {
     QObject::connect(main, &TForm1::info_wanted, info, &TInfo::show_version);
     QObject::connect(main, &TForm1::history_wanted, verlauf, &TVerlauf::open_beside);
     QObject::connect(verlauf, &TVerlauf::recording_changed, main, &TForm1::recording_changed);
+    QObject::connect(main, &TForm1::port_in_use, verlauf, &TVerlauf::port_in_use);
     feed_history(main, verlauf);
     follow_configuration(para, main, verlauf);
 

@@ -1,4 +1,4 @@
-#include "ui/event_model.h"
+#include "ui/history/event_model.h"
 
 #include <algorithm>
 #include <array>
