@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QPushButton>
+
+#include <qcustomplot.h>
 
 #include "sim/simulated_module.h"
 #include "ui/info_window.h"
@@ -170,6 +173,42 @@ int main(int argc, char** argv) {
     history.findChild<QCheckBox*>("kurve_umin1")->setChecked(false);
     run_events_for(300);
     save(&history, "history_en.png");
+    // The pointer over the plot: the readout, in both languages; at the
+    // silence, the gap's cause; paused.
+    auto* plot = history.findChild<QCustomPlot*>("diagramm");
+    auto hover = [&](double share_of_width) {
+        QCPAxisRect* rect = plot->axisRect(1);
+        const QPointF at(rect->left() + share_of_width * rect->width(), rect->top() + 10);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        run_events_for(200);
+    };
+    history.findChild<QComboBox*>("zeitraum")->setCurrentIndex(1);
+    run_events_for(200);
+    hover(0.3);
+    save(&history, "history_readout_en.png");
+    history.apply_language(zelk20::Language::german);
+    hover(0.62);
+    save(&history, "history_readout_de.png");
+    history.findChild<QPushButton*>("pause")->click();
+    hover(0.02);  // the silence twenty minutes before the end is out of view: the oldest points
+    save(&history, "history_paused_de.png");
+    history.findChild<QPushButton*>("pause")->click();
+    // A day in the 24-hour view, thresholds brought into view, the pointer on an over-current.
+    {
+        TVerlauf day;
+        zelk20::test::feed_an_hour(day, std::chrono::system_clock::now(), std::chrono::hours(24));
+        day.apply_language(zelk20::Language::english);
+        day.show();
+        day.findChild<QComboBox*>("zeitraum")->setCurrentIndex(4);
+        run_events_for(300);
+        save(&day, "history_day_en.png");
+        day.findChild<QPushButton*>("grenzwerte_zeigen")->click();
+        day.apply_language(zelk20::Language::german);
+        plot = day.findChild<QCustomPlot*>("diagramm");
+        hover(0.5);
+        save(&day, "history_day_de.png");
+    }
     // The question about a recording's files that exist already, in both languages.
     for (const auto& [language, name] : {std::pair{zelk20::Language::german, "history_files_exist_de.png"},
                                          std::pair{zelk20::Language::english, "history_files_exist_en.png"}}) {

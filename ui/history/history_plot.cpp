@@ -83,6 +83,7 @@ QCPItemText* make_note(QCustomPlot* plot, QCPAxisRect* rect, Qt::Alignment align
     note->setTextAlignment(Qt::AlignLeft);
     note->setFont(tahoma(11));
     note->setBrush(QColor(255, 255, 255, 220));
+    note->setLayer("overlay");  // over the lines
     note->setPadding(QMargins(4, 2, 4, 2));
     note->setVisible(false);
     return note;
@@ -160,22 +161,15 @@ void HistoryPlot::build_plot() {
         edge_marks_[r][1] = make_note(plot_, axis_rects_[r], Qt::AlignRight | Qt::AlignBottom, 1, 1);
         edge_marks_[r][0]->setObjectName(r == 0 ? "grenze_oben_u" : "grenze_oben_i");
         edge_marks_[r][1]->setObjectName(r == 0 ? "grenze_unten_u" : "grenze_unten_i");
-        // Below the bands, which run along the top.
-        edge_marks_[r][0]->setPadding(QMargins(4, 26, 4, 2));
-        edge_marks_[r][0]->setBrush(Qt::NoBrush);
-        edge_marks_[r][1]->setBrush(Qt::NoBrush);
     }
     paused_note_ = make_note(plot_, axis_rects_[0], Qt::AlignHCenter | Qt::AlignTop, 0.5, 0);
     paused_note_->setObjectName("angehalten");
-    paused_note_->setPadding(QMargins(8, 26, 8, 2));
-    paused_note_->setBrush(Qt::NoBrush);
     paused_note_->setFont(tahoma(12, true));
     readout_ = make_note(plot_, axis_rects_[0], Qt::AlignLeft | Qt::AlignTop, 0, 0);
     readout_->setObjectName("ablesung");
     readout_->setClipToAxisRect(false);
     readout_->setPen(QPen(Qt::gray));
     readout_->position->setTypeX(QCPItemPosition::ptPlotCoords);
-    readout_->setLayer("overlay");
 }
 
 // The lines, each with a check box that shows or hides it, and the thresholds.
@@ -285,6 +279,13 @@ void HistoryPlot::update_view() {
     auto ticker = time_axis->ticker().dynamicCast<QCPAxisTickerDateTime>();
     ticker->setDateTimeFormat(time_axis->range().size() > 2 * 3600 ? "HH:mm" : "HH:mm:ss");
     fit_value_axes();
+    // The notes at the top go below the alarm bands' lanes.
+    for (std::size_t r = 0; r < axis_rects_.size(); ++r) {
+        const double bands = marks_[r]->bands_height() + 2;
+        const double below_bands = bands / std::max(4 * bands, static_cast<double>(axis_rects_[r]->height()));
+        edge_marks_[r][0]->position->setCoords(1, below_bands);
+        if (r == 0) paused_note_->position->setCoords(0.5, below_bands);
+    }
     paused_note_->setVisible(held_);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }

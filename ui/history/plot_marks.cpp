@@ -26,6 +26,8 @@ void PlotMarks::set_marks(std::vector<AlarmBand> bands, std::vector<GapSpan> gap
     gaps_ = std::move(gaps);
 }
 
+double PlotMarks::bands_height() const { return 1 + static_cast<double>(lanes_.size()) * (lane_height + 1); }
+
 double PlotMarks::selectTest(const QPointF&, bool, QVariant*) const { return -1; }
 
 void PlotMarks::draw(QCPPainter* painter) {

@@ -24,6 +24,8 @@ public:
     void set_marks(std::vector<AlarmBand> bands, std::vector<GapSpan> gaps);
     // The pointer's place on the time axis, or none.
     void set_pointer(std::optional<double> axis) { pointer_ = axis; }
+    // How far the lanes reach down from the top, in pixels.
+    double bands_height() const;
 
     double selectTest(const QPointF& pos, bool only_selectable, QVariant* details) const override;
 
