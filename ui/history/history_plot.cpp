@@ -157,6 +157,7 @@ void HistoryPlot::build_plot() {
     for (std::size_t r = 0; r < axis_rects_.size(); ++r) {
         marks_[r] = new PlotMarks(plot_, axis_rects_[r], band_lanes[r]);
         marks_[r]->setLayer("marken");
+        marks_[r]->setObjectName(r == 0 ? "marken_u" : "marken_i");
         edge_marks_[r][0] = make_note(plot_, axis_rects_[r], Qt::AlignRight | Qt::AlignTop, 1, 0);
         edge_marks_[r][1] = make_note(plot_, axis_rects_[r], Qt::AlignRight | Qt::AlignBottom, 1, 1);
         edge_marks_[r][0]->setObjectName(r == 0 ? "grenze_oben_u" : "grenze_oben_i");

@@ -27,6 +27,9 @@ public:
     // How far the lanes reach down from the top, in pixels.
     double bands_height() const;
 
+    const std::vector<AlarmBand>& bands() const { return bands_; }
+    const std::vector<GapSpan>& gaps() const { return gaps_; }
+
     double selectTest(const QPointF& pos, bool only_selectable, QVariant* details) const override;
 
 protected:
