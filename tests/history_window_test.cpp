@@ -203,6 +203,7 @@ private slots:
     void alarm_bands_follow_the_module_s_alarm();
     void value_axes_show_the_values_and_mark_thresholds_outside();
     void day_view_keeps_a_one_frame_dip();
+    void lines_shown_live_fold_into_buckets_as_a_rebuild_does();
 
 private:
     // Answers the question about existing files with the button named
@@ -1153,6 +1154,39 @@ void HistoryWindowTest::day_view_keeps_a_one_frame_dip() {
     // Bounded: buckets and the hour at full rate, not a day of points.
     QVERIFY2(u1->data()->size() < 3 * static_cast<int>(history_point_capacity),
              qPrintable(QString::number(u1->data()->size())));
+}
+
+// Shown while the points leave the full rate, the lines take their buckets
+// in as they complete: the same lines as drawn afresh from the history.
+void HistoryWindowTest::lines_shown_live_fold_into_buckets_as_a_rebuild_does() {
+    TVerlauf window;
+    window.show();
+    feed_an_hour(window, std::chrono::system_clock::now(), std::chrono::hours(2));
+    QVERIFY(!window.history().buckets().empty());
+    const double buckets_end = window.history().buckets().back().axis +
+                               std::chrono::duration<double>(history_bucket_width).count();
+    const auto older = [&](QCPGraph* graph) {
+        QList<QPair<double, double>> kept;
+        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd() && it->key < buckets_end; ++it) {
+            kept << qMakePair(it->key, it->value);
+        }
+        return kept;
+    };
+    auto* plot = control<QCustomPlot>(&window, "diagramm");
+    const QStringList lines = {"In1 U", "Out I", "In1 Umin", "Out Imax"};
+    QList<QList<QPair<double, double>>> live;
+    for (const QString& name : lines) live << older(graph_named(plot, name));
+    QVERIFY(live[0].size() > 500);  // an hour of buckets
+    control<QPushButton>(&window, "pause")->click();
+    control<QPushButton>(&window, "pause")->click();  // resumed: drawn afresh
+    for (int k = 0; k < lines.size(); ++k) {
+        const QList<QPair<double, double>> rebuilt = older(graph_named(plot, lines[k]));
+        QCOMPARE(rebuilt.size(), live[k].size());
+        for (int n = 0; n < rebuilt.size(); ++n) {
+            QCOMPARE(rebuilt[n].first, live[k][n].first);
+            QVERIFY((std::isnan(rebuilt[n].second) && std::isnan(live[k][n].second)) || rebuilt[n].second == live[k][n].second);
+        }
+    }
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -30,10 +30,12 @@ const double no_value = std::numeric_limits<double>::quiet_NaN();
 // run of equal values is kept as its first point and one that moves along
 // with the latest frame, and drawn as steps. Half the lines then cost next to
 // nothing to draw.
-void add_step_point(QCPGraphDataContainer& data, double key, double value, bool after_gap) {
+// A run is never drawn out of a bucket (before `runs_from`): its points stay as they are.
+void add_step_point(QCPGraphDataContainer& data, double key, double value, bool after_gap, double runs_from) {
     if (after_gap && !data.isEmpty()) data.add(QCPGraphData((data.constEnd() - 1)->key + gap_after, no_value));
     const int size = data.size();
-    if (!after_gap && size >= 2 && data.at(size - 1)->value == value && data.at(size - 2)->value == value) {
+    if (!after_gap && size >= 2 && data.at(size - 2)->key >= runs_from && data.at(size - 1)->value == value &&
+        data.at(size - 2)->value == value) {
         (data.end() - 1)->key = key;
         return;
     }
@@ -112,7 +114,7 @@ void PlotLines::fill(const History& history) {
         QCPGraphDataContainer& data = *series_[k]->data();
         if (is_extreme(k)) {
             for (const HistoryPoint& point : history.points()) {
-                add_step_point(data, point.axis, measured(point, k), point.gap != HistoryGap::none);
+                add_step_point(data, point.axis, measured(point, k), point.gap != HistoryGap::none, buckets_end_);
             }
             continue;
         }
@@ -129,7 +131,7 @@ void PlotLines::fill(const History& history) {
     for (std::size_t k = 0; k < thresholds_.size(); ++k) {
         QCPGraphDataContainer& data = *thresholds_[k]->data();
         for (const HistoryPoint& point : history.points()) {
-            add_step_point(data, point.axis, threshold(point, k), point.gap != HistoryGap::none);
+            add_step_point(data, point.axis, threshold(point, k), point.gap != HistoryGap::none, buckets_end_);
         }
     }
 }
@@ -155,7 +157,7 @@ void PlotLines::add_latest(const History& history) {
 void PlotLines::add_point(const HistoryPoint& point) {
     const bool after_gap = point.gap != HistoryGap::none;
     each_line([&](QCPGraphDataContainer& data, auto value_of, bool steps) {
-        if (steps) return add_step_point(data, point.axis, value_of(point.values), after_gap);
+        if (steps) return add_step_point(data, point.axis, value_of(point.values), after_gap, buckets_end_);
         if (after_gap && !data.isEmpty()) data.add(QCPGraphData((data.constEnd() - 1)->key + gap_after, no_value));
         data.add(QCPGraphData(point.axis, value_of(point.values)));
     });
