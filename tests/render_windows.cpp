@@ -208,6 +208,14 @@ int main(int argc, char** argv) {
         plot = day.findChild<QCustomPlot*>("diagramm");
         hover(0.5);
         save(&day, "history_day_de.png");
+        // The saved picture, with its title and legend.
+        day.port_in_use("COM1", "/dev/ttyUSB0");
+        day.configuration_step(zelk20::ConfigurationStep::loaded, "ZELK20-Version: V1.3, Fa: 251104-00731");
+        day.findChild<QComboBox*>("zeitraum")->setCurrentIndex(2);
+        run_events_for(200);
+        zelk20::test::answer_next_dialog(out.filePath("history_picture_de.png"));
+        day.bild_speichernClick();
+        log << out.filePath("history_picture_de.png") << "\n";
     }
     // The question about a recording's files that exist already, in both languages.
     for (const auto& [language, name] : {std::pair{zelk20::Language::german, "history_files_exist_de.png"},
