@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils
+  poppler-utils
 )
 # CI always runs the Windows programs under Wine (scripts/wine-check.sh and
 # scripts/windows-gui-check.sh), and builds the Windows Qt they need;

@@ -25,6 +25,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -204,6 +206,8 @@ private slots:
     void value_axes_show_the_values_and_mark_thresholds_outside();
     void day_view_keeps_a_one_frame_dip();
     void lines_shown_live_fold_into_buckets_as_a_rebuild_does();
+    void report_holds_the_configuration_and_events_data();
+    void report_holds_the_configuration_and_events();
 
 private:
     // Answers the question about existing files with the button named
@@ -1187,6 +1191,70 @@ void HistoryWindowTest::lines_shown_live_fold_into_buckets_as_a_rebuild_does() {
             QVERIFY((std::isnan(rebuilt[n].second) && std::isnan(live[k][n].second)) || rebuilt[n].second == live[k][n].second);
         }
     }
+}
+
+void HistoryWindowTest::report_holds_the_configuration_and_events_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("read");  // a configuration loaded before
+    QTest::addColumn<QStringList>("expected");  // lines the PDF's text holds
+    QTest::newRow("German, configuration loaded")
+        << false << true
+        << QStringList{"Servicebericht ZELK20", "Modul: ZELK20-Version: V1.3, Fa: 251104-00731",
+                       "Konfiguration des Moduls (zuletzt gelesen)", "Grenzwerte U[V]: In1 20,4 In2 20,4 Out 20,4",
+                       "Port 1: Uin1<Power Good, Uin2<Power Good; Ausgang invertieren",
+                       "Aktuelle Werte und Meldungen", "Überstrom I2", "Konfiguration geladen",
+                       "Parametrierung", "Port übergeben"};
+    QTest::newRow("English, configuration loaded")
+        << true << true
+        << QStringList{"Service report ZELK20", "module: ZELK20-Version: V1.3, Fa: 251104-00731",
+                       "The module's configuration (last read)", "threshold I[A]: In1 20,0 In2 20,0 Out 20,0",
+                       "port 2: overcurrent I1, overcurrent I2; output inverted", "Present values and lamps",
+                       "overcurrent I2", "configuration loaded", "port handed over"};
+    QTest::newRow("never read")
+        << false << false
+        << QStringList{"Modul: Konfiguration in dieser Sitzung nicht gelesen",
+                       "In dieser Sitzung wurde keine Konfiguration gelesen oder geschrieben.", "Überstrom I2"};
+}
+
+// The service report as a PDF: its text, as pdftotext gives it, holds the
+// configuration read, the present values and the events sent.
+void HistoryWindowTest::report_holds_the_configuration_and_events() {
+    QFETCH(bool, english);
+    QFETCH(bool, read);
+    QFETCH(QStringList, expected);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    QTemporaryDir folder;
+    start({}, {.alarm = 0x10});
+    QTRY_COMPARE(events()->rowCount(), 1);
+    if (read) {
+        program->main()->Button1Click();
+        program->para()->laden();
+        QTRY_COMPARE(control<QLabel>(program->para(), "status")->text(), QString("Übertragung erfolgreich!"));
+        program->para()->close();
+    }
+    if (english) program->main()->englischClick();
+    const std::size_t at = points();
+    QTRY_VERIFY(points() >= at + 2);
+    QCOMPARE(control<QPushButton>(verlauf(), "bericht")->text(), QString(english ? "Report..." : "Bericht..."));
+    const QString path = folder.filePath("bericht.pdf");
+    answer_next_dialog(path);
+    control<QPushButton>(verlauf(), "bericht")->click();
+    QVERIFY(control<QLabel>(verlauf(), "aufnahme_status")->text().isEmpty());
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", path, "-"});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    QCOMPARE(pdftotext.exitCode(), 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString& line : expected) QVERIFY2(text.contains(line), qPrintable(line + "\n---\n" + text));
+    // One to three A4 pages.
+    QProcess info;
+    info.start("pdfinfo", {path});
+    QVERIFY(info.waitForFinished(30000));
+    const QString said = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch pages = QRegularExpression(R"(Pages:\s+(\d+))").match(said);
+    QVERIFY(pages.hasMatch());
+    QVERIFY(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 3);
+    QVERIFY2(said.contains("(A4)"), qPrintable(said));
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -194,6 +194,10 @@ int main(int argc, char** argv) {
     hover(0.02);  // the silence twenty minutes before the end is out of view: the oldest points
     save(&history, "history_paused_de.png");
     history.findChild<QPushButton*>("pause")->click();
+    // The report after the hour, no configuration read: said plainly.
+    zelk20::test::answer_next_dialog(out.filePath("report_hour_de.pdf"));
+    history.berichtClick();
+    log << out.filePath("report_hour_de.pdf") << "\n";
     // A day in the 24-hour view, thresholds brought into view, the pointer on an over-current.
     {
         TVerlauf day;
@@ -239,5 +243,13 @@ int main(int argc, char** argv) {
     main_window->verlaufClick();  // the program's own, with the live frames
     run_events_for(1500);
     save(verlauf, "history_live.png");
+    // The service report of the live window (its configuration loaded above), in both languages.
+    for (const auto& [language, name] : {std::pair{zelk20::Language::german, "report_de.pdf"},
+                                         std::pair{zelk20::Language::english, "report_en.pdf"}}) {
+        if (language == zelk20::Language::english) main_window->englischClick();
+        zelk20::test::answer_next_dialog(out.filePath(name));
+        verlauf->berichtClick();
+        log << out.filePath(name) << "\n";
+    }
     return 0;
 }

@@ -39,6 +39,7 @@ constexpr Message texts_by_meaning[] = {
     {"Grenzwerte", "thresholds"},
     {"Weiter", "Resume"},
     {"Grenzwerte zeigen", "show thresholds"},
+    {"Bericht...", "Report..."},
 };
 static_assert(std::size(texts_by_meaning) == static_cast<std::size_t>(TextId::count));
 
@@ -71,6 +72,7 @@ constexpr TextRow history_rows[] = {
     {"bild_speichern", save_picture},
     {"l_grenzwerte", thresholds_legend},
     {"grenzwerte_zeigen", show_thresholds},
+    {"bericht", report_button},
 };
 
 }  // namespace

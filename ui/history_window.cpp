@@ -24,6 +24,7 @@
 #include "ui/history/event_list.h"
 #include "ui/history/history_plot.h"
 #include "ui/history/recording.h"
+#include "ui/history/report_pages.h"
 #include "ui/picture.h"
 #include "ui/window_place.h"
 
@@ -144,6 +145,7 @@ void TVerlauf::build_controls() {
     // An existing file is asked about once, by the recording, which can also append to it.
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);
     SaveDialog2 = make_save_dialog(this, "SaveDialog2", "PNG (*.png)", "png");
+    SaveDialog3 = make_save_dialog(this, "SaveDialog3", text(history_texts::report_filter, language_), "pdf");
     restore_arrangement();
     apply_language(language_);
 }
@@ -163,6 +165,8 @@ QLayout* TVerlauf::build_tool_row() {
     aufnahme_->setObjectName("aufnahme");
     auto* save_picture = new QPushButton(this);
     save_picture->setObjectName("bild_speichern");
+    auto* report = new QPushButton(this);
+    report->setObjectName("bericht");
     // A line of its own under the buttons, which a long path may not widen
     // beyond the screen: what it cannot show, its tooltip does.
     status_ = new QLabel(this);
@@ -174,9 +178,10 @@ QLayout* TVerlauf::build_tool_row() {
     connect(pause_, &QPushButton::clicked, this, &TVerlauf::pauseClick);
     connect(aufnahme_, &QPushButton::clicked, this, &TVerlauf::aufnahmeClick);
     connect(save_picture, &QPushButton::clicked, this, &TVerlauf::bild_speichernClick);
+    connect(report, &QPushButton::clicked, this, &TVerlauf::berichtClick);
 
     auto* row = new QHBoxLayout;
-    for (QWidget* control : std::initializer_list<QWidget*>{span_caption, zeitraum_, pause_, aufnahme_, save_picture}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{span_caption, zeitraum_, pause_, aufnahme_, save_picture, report}) {
         row->addWidget(control);
     }
     row->addStretch(1);
@@ -221,6 +226,48 @@ void TVerlauf::configuration_step(ConfigurationStep step, const QString& detail,
 
 void TVerlauf::port_in_use(const QString& port, const QString& device) {
     port_ = device.isEmpty() ? port : port + " (" + device + ")";
+    port_name_ = port.toStdString();
+    device_ = device.toStdString();
+}
+
+void TVerlauf::configuration_read(const ReadAnswer& answer) {
+    configuration_ = answer;
+    configuration_written_ = false;
+}
+
+void TVerlauf::configuration_written(const ParameterSet& set) {
+    // The version and Fa number stay those of the last read, if any.
+    if (!configuration_) configuration_.emplace();
+    configuration_->set = set;
+    configuration_written_ = true;
+}
+
+void TVerlauf::berichtClick() {
+    const std::optional<QString> chosen = run_file_dialog(SaveDialog3, last_report_);
+    if (!chosen) return;
+    if (!isVisible()) plot_->rebuild();
+    const auto [from, to] = plot_->shown_span();
+    cli::ReportFacts facts{.written = std::chrono::system_clock::now(),
+                           .port = port_name_,
+                           .device = device_,
+                           .configuration = configuration_,
+                           .last_written = configuration_written_,
+                           .present = std::nullopt,
+                           .from = from,
+                           .to = to};
+    // The present values, unless the link has fallen silent since.
+    if (!history_.points().empty() &&
+        history_.axis_seconds(std::chrono::steady_clock::now()) - history_.points().back().axis <
+            std::chrono::duration<double>(2 * history_gap_after).count()) {
+        facts.present = history_.points().back().values;
+    }
+    const std::optional<QString> failed = write_report_pages(*chosen, cli::service_report_text(facts, language_), *plot_,
+                                                             events_->rows_between(from, to), language_);
+    if (failed) {
+        recording_->report_failure(*chosen, *failed);
+    } else {
+        recording_->clear_status();
+    }
 }
 
 void TVerlauf::note(std::span<const HistoryEvent> events) {

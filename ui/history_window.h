@@ -8,6 +8,7 @@
 
 #include "link/history.h"
 #include "link/status_log.h"
+#include "parameter/line_messages.h"
 #include "texts/text_sets.h"
 
 class QComboBox;
@@ -64,9 +65,15 @@ public:
     void apply_language(zelk20::Language language);
     // The port and device the main window monitors, for the saved picture's title.
     void port_in_use(const QString& port, const QString& device);
+    // The configuration the parameter window read from the module or wrote
+    // to it, for the service report.
+    void configuration_read(const zelk20::ReadAnswer& answer);
+    void configuration_written(const zelk20::ParameterSet& set);
 
     void aufnahmeClick();
     void bild_speichernClick();
+    // "Bericht...": the service report as a PDF.
+    void berichtClick();
     void pauseClick();
     void zeitraumChange();
 
@@ -81,6 +88,7 @@ public:
 
     QFileDialog* SaveDialog1 = nullptr;  // the recording's file, in one of two formats
     QFileDialog* SaveDialog2 = nullptr;  // the plot as a picture
+    QFileDialog* SaveDialog3 = nullptr;  // the service report
 
 signals:
     // A recording begins to `file` (the values' file), or ends (empty).
@@ -109,7 +117,11 @@ private:
     zelk20::Language language_ = zelk20::Language::german;
     zelk20::ui::Recording* recording_ = nullptr;
     QString module_;  // version and Fa number, as the last configuration read gave them
-    QString port_;    // and device
+    QString port_;    // and device, as the title names them
+    std::string port_name_;
+    std::string device_;
+    std::optional<zelk20::ReadAnswer> configuration_;  // as last read or written
+    bool configuration_written_ = false;
 
     // Made at the first showing.
     zelk20::ui::HistoryPlot* plot_ = nullptr;
@@ -122,5 +134,6 @@ private:
 
     QString last_recording_;   // the files the two dialogs returned last
     QString last_picture_;
+    QString last_report_;
     bool placed_ = false;      // shown once in this run
 };

@@ -29,6 +29,8 @@ void follow_configuration(Tpara* para, TForm1* main, TVerlauf* verlauf) {
     });
     QObject::connect(para, &Tpara::configuration_written, verlauf,
                      [verlauf] { verlauf->configuration_step(ConfigurationStep::written); });
+    QObject::connect(para, &Tpara::configuration_loaded, verlauf, &TVerlauf::configuration_read);
+    QObject::connect(para, &Tpara::configuration_written, verlauf, &TVerlauf::configuration_written);
     QObject::connect(para, &Tpara::defaults_filled_in, verlauf,
                      [verlauf] { verlauf->configuration_step(ConfigurationStep::defaults); });
     QObject::connect(para, &Tpara::file_opened, verlauf, [verlauf](const QString& file) {

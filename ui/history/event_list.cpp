@@ -10,7 +10,7 @@
 
 namespace zelk20::ui {
 
-EventList::EventList(const History& history, QWidget* parent) : QTableView(parent) {
+EventList::EventList(const History& history, QWidget* parent) : QTableView(parent), history_(history) {
     model_ = new EventModel(history, this);
     setObjectName("events");
     setModel(model_);
@@ -37,6 +37,15 @@ void EventList::follow() {
 void EventList::set_language(Language language) {
     model_->set_language(language);
     fit_columns();
+}
+
+QList<QStringList> EventList::rows_between(std::chrono::system_clock::time_point from,
+                                           std::chrono::system_clock::time_point to) const {
+    QList<QStringList> rows;
+    for (auto event = history_.events().rbegin(); event != history_.events().rend(); ++event) {
+        if (event->time >= from && event->time <= to) rows << model_->texts_of(*event);
+    }
+    return rows;
 }
 
 void EventList::fit_columns() {

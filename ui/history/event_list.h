@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QTableView>
 
 #include "link/history.h"
@@ -23,11 +25,15 @@ public:
     // its top, so that the newest row shows whole.
     void follow();
     void set_language(Language language);
+    // The rows of the events between `from` and `to` on the wall clock, newest first.
+    QList<QStringList> rows_between(std::chrono::system_clock::time_point from,
+                                    std::chrono::system_clock::time_point to) const;
 
 private:
     // The time and event columns as wide as their texts; the state takes the rest.
     void fit_columns();
 
+    const History& history_;
     EventModel* model_ = nullptr;
 };
 

@@ -71,6 +71,10 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QStringList EventModel::texts_of(const HistoryEvent& event) const {
+    return {local_time_of(event).toString("yyyy-MM-dd HH:mm:ss,zzz"), event_text(event), state_text(event)};
+}
+
 QString EventModel::event_text(const HistoryEvent& event) const {
     switch (event.subject) {
     case HistorySubject::alarm: return QString::fromUtf8(text_of(lamp_captions[event.lamp], language_).data());

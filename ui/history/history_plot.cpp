@@ -115,6 +115,8 @@ void HistoryPlot::build_plot() {
     // A redraw per frame must stay cheap: thin lines without antialiasing,
     // drawn as polylines (QCustomPlot's "fast polylines" measured slower here).
     plot_->setNotAntialiasedElements(QCP::aeAll);
+    // The value axes' numbers with the decimal comma, in both languages.
+    plot_->setLocale(QLocale(QLocale::German, QLocale::Germany));
     plot_->plotLayout()->clear();
     plot_->addLayer("marken", plot_->layer("grid"), QCustomPlot::limAbove);
     auto* margins = new QCPMarginGroup(plot_);
@@ -411,15 +413,10 @@ std::pair<std::chrono::system_clock::time_point, std::chrono::system_clock::time
     return {history_.wall_time_at(keys.lower), history_.wall_time_at(keys.upper)};
 }
 
-QPixmap HistoryPlot::picture(const QStringList& title) const {
-    const QPixmap drawn = plot_->toPixmap();
-    const QFont title_font = tahoma(12, true);
+double HistoryPlot::draw_legend(QPainter* painter, double width) const {
     const QFont legend_font = tahoma(11);
-    const QFontMetrics title_metrics(title_font);
-    const QFontMetrics legend_metrics(legend_font);
-    const int margin = 8;
-    const int line = legend_metrics.height() + 2;
-    // The legend of the lines shown, as many to a row as fit.
+    const QFontMetricsF metrics(legend_font);
+    const double line = metrics.height() + 2;
     struct Entry {
         QString name;
         QPen pen;
@@ -428,11 +425,36 @@ QPixmap HistoryPlot::picture(const QStringList& title) const {
     for (std::size_t k = 0; k < measured_count; ++k) {
         if (series_[k]->visible()) entries.push_back({series_[k]->name(), QPen(series_colour(k), 2)});
     }
-    entries.push_back({QString::fromUtf8(text_of(TextId::thresholds_legend, language_).data()), QPen(Qt::darkGray, 2, Qt::DashLine)});
-    const int entry_width = 40 + legend_metrics.horizontalAdvance("Out Umin") + 16;
-    const int per_row = std::max(1, (drawn.width() - 2 * margin) / entry_width);
-    const int legend_rows = (static_cast<int>(entries.size()) + per_row - 1) / per_row;
-    const int header = margin + static_cast<int>(title.size()) * (title_metrics.height() + 2) + legend_rows * line + margin;
+    entries.push_back(
+        {QString::fromUtf8(text_of(TextId::thresholds_legend, language_).data()), QPen(Qt::darkGray, 2, Qt::DashLine)});
+    // As many to a row as fit.
+    const double entry_width = 40 + metrics.horizontalAdvance("Out Umin") + 16;
+    const auto per_row = static_cast<std::size_t>(std::max(1.0, std::floor(width / entry_width)));
+    const std::size_t rows = (entries.size() + per_row - 1) / per_row;
+    if (painter == nullptr) return static_cast<double>(rows) * line;
+    painter->save();
+    painter->setFont(legend_font);
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const double x = static_cast<double>(n % per_row) * entry_width;
+        const double y = static_cast<double>(n / per_row) * line;
+        painter->setPen(entries[n].pen);
+        painter->drawLine(QPointF(x, y + line / 2), QPointF(x + 32, y + line / 2));
+        painter->setPen(Qt::black);
+        painter->drawText(QRectF(x + 38, y, entry_width - 38, line), Qt::AlignLeft | Qt::AlignVCenter, entries[n].name);
+    }
+    painter->restore();
+    return static_cast<double>(rows) * line;
+}
+
+QPixmap HistoryPlot::picture(const QStringList& title) {
+    hide_readout();
+    const QPixmap drawn = plot_->toPixmap();
+    const QFont title_font = tahoma(12, true);
+    const QFontMetrics title_metrics(title_font);
+    const int margin = 8;
+    const int legend_width = drawn.width() - 2 * margin;
+    const int header = margin + static_cast<int>(title.size()) * (title_metrics.height() + 2) +
+                       static_cast<int>(std::ceil(draw_legend(nullptr, legend_width))) + margin;
     QPixmap whole(drawn.width(), drawn.height() + header);
     whole.fill(Qt::white);
     QPainter painter(&whole);
@@ -443,17 +465,16 @@ QPixmap HistoryPlot::picture(const QStringList& title) const {
         painter.drawText(QRect(margin, y, drawn.width() - 2 * margin, title_metrics.height()), Qt::AlignLeft, title_line);
         y += title_metrics.height() + 2;
     }
-    painter.setFont(legend_font);
-    for (std::size_t n = 0; n < entries.size(); ++n) {
-        const int x = margin + static_cast<int>(n % static_cast<std::size_t>(per_row)) * entry_width;
-        const int row_y = y + static_cast<int>(n / static_cast<std::size_t>(per_row)) * line;
-        painter.setPen(entries[n].pen);
-        painter.drawLine(x, row_y + line / 2, x + 32, row_y + line / 2);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(x + 38, row_y, entry_width - 38, line), Qt::AlignLeft | Qt::AlignVCenter, entries[n].name);
-    }
+    painter.translate(margin, y);
+    draw_legend(&painter, legend_width);
+    painter.resetTransform();
     painter.drawPixmap(0, header, drawn);
     return whole;
+}
+
+void HistoryPlot::draw_into(QCPPainter* painter, QSize size) {
+    hide_readout();
+    plot_->toPainter(painter, size.width(), size.height());
 }
 
 double HistoryPlot::last_redraw_ms() const { return plot_->replotTime(false); }

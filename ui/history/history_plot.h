@@ -15,7 +15,9 @@ class QCheckBox;
 class QCPAxisRect;
 class QCPGraph;
 class QCPItemText;
+class QCPPainter;
 class QCustomPlot;
+class QPainter;
 class QPushButton;
 class QTimer;
 
@@ -55,7 +57,13 @@ public:
 
     void apply_language(Language language);
     // The plot as a picture, under `title` (a line each) and the legend of the lines shown.
-    QPixmap picture(const QStringList& title) const;
+    QPixmap picture(const QStringList& title);
+    // The plot drawn at `size` into `painter` (a report's page), as vectors,
+    // without the readout.
+    void draw_into(QCPPainter* painter, QSize size);
+    // The legend of the lines shown, in rows `width` wide from the painter's
+    // origin; its height (only measured without a painter).
+    double draw_legend(QPainter* painter, double width) const;
     // The time span shown, on the wall clock.
     std::pair<std::chrono::system_clock::time_point, std::chrono::system_clock::time_point> shown_span() const;
     double last_redraw_ms() const;
