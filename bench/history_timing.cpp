@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <qcustomplot.h>
 
@@ -117,6 +119,16 @@ int main(int argc, char** argv) {
         run_for(1000);
         open.push_back(measure(seconds, plot));
     }
+    // The service report of the 24-hour view, the window open.
+    std::vector<double> reports;
+    const QString report_file = QDir::temp().filePath("zelk20-history-timing.pdf");
+    for (int k = 0; k < 5; ++k) {
+        QElapsedTimer took;
+        took.start();
+        windows.verlauf->write_report(report_file);
+        reports.push_back(static_cast<double>(took.nsecsElapsed()) / 1e6);
+    }
+    QFile::remove(report_file);
     std::vector<std::vector<double>> in_a_row;
     for (int view = 0; view < span->count(); ++view) {
         span->setCurrentIndex(view);
@@ -144,6 +156,8 @@ int main(int argc, char** argv) {
         std::printf("redraw alone, %s view: p50 %.2f ms, p99 %.2f ms\n", qPrintable(span->itemText(view)),
                     percentile(in_a_row[static_cast<std::size_t>(view)], 0.5), percentile(in_a_row[static_cast<std::size_t>(view)], 0.99));
     }
+    std::printf("report of the 24 h view: p50 %.0f ms, max %.0f ms (5 written)\n", percentile(reports, 0.5),
+                *std::max_element(reports.begin(), reports.end()));
     delete windows.verlauf;
     delete windows.info;
     delete windows.para;

@@ -244,7 +244,11 @@ void TVerlauf::configuration_written(const ParameterSet& set) {
 
 void TVerlauf::berichtClick() {
     const std::optional<QString> chosen = run_file_dialog(SaveDialog3, last_report_);
-    if (!chosen) return;
+    if (chosen) write_report(*chosen);
+}
+
+bool TVerlauf::write_report(const QString& file) {
+    if (plot_ == nullptr) build_controls();
     if (!isVisible()) plot_->rebuild();
     const auto [from, to] = plot_->shown_span();
     cli::ReportFacts facts{.written = std::chrono::system_clock::now(),
@@ -261,13 +265,14 @@ void TVerlauf::berichtClick() {
             std::chrono::duration<double>(2 * history_gap_after).count()) {
         facts.present = history_.points().back().values;
     }
-    const std::optional<QString> failed = write_report_pages(*chosen, cli::service_report_text(facts, language_), *plot_,
+    const std::optional<QString> failed = write_report_pages(file, cli::service_report_text(facts, language_), *plot_,
                                                              events_->rows_between(from, to), language_);
     if (failed) {
-        recording_->report_failure(*chosen, *failed);
+        recording_->report_failure(file, *failed);
     } else {
         recording_->clear_status();
     }
+    return !failed;
 }
 
 void TVerlauf::note(std::span<const HistoryEvent> events) {

@@ -72,8 +72,10 @@ public:
 
     void aufnahmeClick();
     void bild_speichernClick();
-    // "Bericht...": the service report as a PDF.
+    // "Bericht...": the service report as a PDF, to the file chosen.
     void berichtClick();
+    // The service report of the view shown to `file`; false (the status line says why) when it cannot be written.
+    bool write_report(const QString& file);
     void pauseClick();
     void zeitraumChange();
 
