@@ -165,8 +165,11 @@ QLayout* TVerlauf::build_tool_row() {
     aufnahme_->setObjectName("aufnahme");
     auto* save_picture = new QPushButton(this);
     save_picture->setObjectName("bild_speichern");
+    // The report at the foot of the legend: the tool row, with the recording's
+    // longer text, must stay narrow enough to sit beside the main window on a laptop's screen.
     auto* report = new QPushButton(this);
     report->setObjectName("bericht");
+    plot_->add_below_legend(report);
     // A line of its own under the buttons, which a long path may not widen
     // beyond the screen: what it cannot show, its tooltip does.
     status_ = new QLabel(this);
@@ -181,7 +184,7 @@ QLayout* TVerlauf::build_tool_row() {
     connect(report, &QPushButton::clicked, this, &TVerlauf::berichtClick);
 
     auto* row = new QHBoxLayout;
-    for (QWidget* control : std::initializer_list<QWidget*>{span_caption, zeitraum_, pause_, aufnahme_, save_picture, report}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{span_caption, zeitraum_, pause_, aufnahme_, save_picture}) {
         row->addWidget(control);
     }
     row->addStretch(1);

@@ -178,6 +178,7 @@ void HistoryPlot::build_plot() {
 // The lines, each with a check box that shows or hides it, and the thresholds.
 QLayout* HistoryPlot::build_legend() {
     auto* legend = new QVBoxLayout;
+    legend_ = legend;
     legend->setSpacing(2);
     for (std::size_t channel = 0; channel < 3; ++channel) {
         for (std::size_t group : {0u, 2u, 1u, 3u}) {  // U, Umin, I, Imax of one channel together
@@ -195,7 +196,7 @@ QLayout* HistoryPlot::build_legend() {
             series_boxes_[k] = box;
             legend->addWidget(box);
         }
-        legend->addSpacing(8);
+        legend->addSpacing(4);
     }
     for (std::size_t k = 0; k < threshold_count; ++k) {
         // Thresholds 0 to 2 belong to the voltages of In1, In2, Out, 3 to 5 to the currents.
@@ -221,6 +222,8 @@ QLayout* HistoryPlot::build_legend() {
     legend->addStretch(1);
     return legend;
 }
+
+void HistoryPlot::add_below_legend(QWidget* control) { legend_->addWidget(control); }
 
 void HistoryPlot::set_span(std::chrono::seconds span) {
     span_ = span;

@@ -20,6 +20,7 @@ class QCustomPlot;
 class QPainter;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace zelk20::ui {
 
@@ -56,6 +57,8 @@ public:
     void update_view();
 
     void apply_language(Language language);
+    // A control of the window's at the foot of the legend column.
+    void add_below_legend(QWidget* control);
     // The plot as a picture, under `title` (a line each) and the legend of the lines shown.
     QPixmap picture(const QStringList& title);
     // The plot drawn at `size` into `painter` (a report's page), as vectors,
@@ -98,6 +101,7 @@ private:
     QCPItemText* paused_note_ = nullptr;
     QCPItemText* readout_ = nullptr;
     QPushButton* show_thresholds_ = nullptr;
+    QVBoxLayout* legend_ = nullptr;
     QTimer* redraw_timer_ = nullptr;
     std::unique_ptr<PlotLines> lines_;
     std::chrono::seconds span_{600};
