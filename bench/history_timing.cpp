@@ -1,13 +1,13 @@
 // Measures the history window's cost (a script, not a test): the whole
 // program with frames five times a second, first with the history window cut
-// off from the frame path (the program as it was before it), then with an
-// hour of data in the history and the window hidden, then open on its ten-,
-// sixty- and one-minute views:
+// off from the frame path (the program as it was before it), then with a
+// day of data in the history (fed at speed) and the window never opened,
+// then open on its ten-, sixty- and one-minute and eight- and 24-hour views:
 //   cpu, rss  CPU share of the whole process and its resident memory
 //   redraw    time of one redraw of the plot after a new frame (p50, p99);
 //             the window redraws when the time axis has moved by a pixel:
 //             every frame on the 1 minute view, about 1.5 times a second on
-//             10 minutes, every 4 seconds on 60
+//             10 minutes, every 4 seconds on 60, about every 90 on 24 hours
 // and then the redraw alone, 300 in a row on each view (p50, p99).
 // Usage: history_timing [SECONDS]   (each phase; default 20)
 #include <algorithm>
@@ -16,11 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <qcustomplot.h>
 
@@ -102,22 +105,33 @@ int main(int argc, char** argv) {
 
     const Phase without = measure(seconds, nullptr);
     feed_history(windows.main, windows.verlauf);
-    zelk20::test::feed_an_hour(*windows.verlauf, std::chrono::system_clock::now());
+    const auto fed_from = Clock::now();
+    zelk20::test::feed_an_hour(*windows.verlauf, std::chrono::system_clock::now(), std::chrono::hours(24));
+    const double feeding_s = std::chrono::duration<double>(Clock::now() - fed_from).count();
     run_for(1000);
     const Phase hidden = measure(seconds, nullptr);
     windows.main->verlaufClick();
     auto* plot = windows.verlauf->findChild<QCustomPlot*>("diagramm");
-    run_for(1000);
-    const Phase ten = measure(seconds, plot);
-    windows.verlauf->findChild<QComboBox*>("zeitraum")->setCurrentIndex(2);
-    run_for(1000);
-    const Phase sixty = measure(seconds, plot);
-    windows.verlauf->findChild<QComboBox*>("zeitraum")->setCurrentIndex(0);
-    run_for(1000);
-    const Phase one = measure(seconds, plot);
+    auto* span = windows.verlauf->findChild<QComboBox*>("zeitraum");
+    std::vector<Phase> open;
+    for (int view : {1, 2, 0, 3, 4}) {
+        span->setCurrentIndex(view);
+        run_for(1000);
+        open.push_back(measure(seconds, plot));
+    }
+    // The service report of the 24-hour view, the window open.
+    std::vector<double> reports;
+    const QString report_file = QDir::temp().filePath("zelk20-history-timing.pdf");
+    for (int k = 0; k < 5; ++k) {
+        QElapsedTimer took;
+        took.start();
+        windows.verlauf->write_report(report_file);
+        reports.push_back(static_cast<double>(took.nsecsElapsed()) / 1e6);
+    }
+    QFile::remove(report_file);
     std::vector<std::vector<double>> in_a_row;
-    for (int view = 0; view < 3; ++view) {
-        windows.verlauf->findChild<QComboBox*>("zeitraum")->setCurrentIndex(view);
+    for (int view = 0; view < span->count(); ++view) {
+        span->setCurrentIndex(view);
         run_for(300);
         std::vector<double>& times = in_a_row.emplace_back();
         for (int k = 0; k < 300; ++k) {
@@ -128,17 +142,22 @@ int main(int argc, char** argv) {
     streaming = false;
     sender.join();
 
-    std::printf("history holds %zu points; plot %dx%d pixels\n", windows.verlauf->history().points().size(),
+    std::printf("history holds %zu points and %zu buckets (a day fed in %.1f s); plot %dx%d pixels\n",
+                windows.verlauf->history().points().size(), windows.verlauf->history().buckets().size(), feeding_s,
                 plot->width(), plot->height());
     print("without the history window", without, seconds);
-    print("history window hidden", hidden, seconds);
-    print("history window open, 10 min view", ten, seconds);
-    print("history window open, 60 min view", sixty, seconds);
-    print("history window open, 1 min view", one, seconds);
-    for (int view = 0; view < 3; ++view) {
-        std::printf("redraw alone, %s view: p50 %.2f ms, p99 %.2f ms\n", view == 0 ? "1 min" : view == 1 ? "10 min" : "60 min",
+    print("history window never opened, a day of data", hidden, seconds);
+    const char* open_views[] = {"10 min", "60 min", "1 min", "8 h", "24 h"};
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        const std::string what = std::string("history window open, ") + open_views[k] + " view";
+        print(what.c_str(), open[k], seconds);
+    }
+    for (int view = 0; view < span->count(); ++view) {
+        std::printf("redraw alone, %s view: p50 %.2f ms, p99 %.2f ms\n", qPrintable(span->itemText(view)),
                     percentile(in_a_row[static_cast<std::size_t>(view)], 0.5), percentile(in_a_row[static_cast<std::size_t>(view)], 0.99));
     }
+    std::printf("report of the 24 h view: p50 %.0f ms, max %.0f ms (5 written)\n", percentile(reports, 0.5),
+                *std::max_element(reports.begin(), reports.end()));
     delete windows.verlauf;
     delete windows.info;
     delete windows.para;

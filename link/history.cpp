@@ -1,6 +1,7 @@
 #include "link/history.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,36 @@ bool wall_clock_set(const HistoryPoint& last, std::chrono::system_clock::time_po
     const auto wall_since = wall - last.time;
     const auto difference = wall_since > since ? wall_since - since : since - wall_since;
     return difference > wall_clock_jump;
+}
+
+// A gap's cause, when several come before one point: the hand-over says most,
+// a silence more than a clock set meanwhile.
+HistoryGap stronger(HistoryGap a, HistoryGap b) {
+    const auto rank = [](HistoryGap gap) {
+        switch (gap) {
+        case HistoryGap::none: return 0;
+        case HistoryGap::clock_set: return 1;
+        case HistoryGap::silence: return 2;
+        case HistoryGap::hand_over: return 3;
+        }
+        return 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+constexpr double bucket_seconds = std::chrono::duration<double>(history_bucket_width).count();
+
+void widen(HistoryBucket& bucket, const StatusValues& values) {
+    for (std::size_t k = 0; k < values.measured_hundredths.size(); ++k) {
+        bucket.lowest.measured_hundredths[k] = std::min(bucket.lowest.measured_hundredths[k], values.measured_hundredths[k]);
+        bucket.highest.measured_hundredths[k] = std::max(bucket.highest.measured_hundredths[k], values.measured_hundredths[k]);
+    }
+    for (std::size_t k = 0; k < values.threshold_tenths.size(); ++k) {
+        bucket.lowest.threshold_tenths[k] = std::min(bucket.lowest.threshold_tenths[k], values.threshold_tenths[k]);
+        bucket.highest.threshold_tenths[k] = std::max(bucket.highest.threshold_tenths[k], values.threshold_tenths[k]);
+    }
+    bucket.lowest.alarm &= values.alarm;
+    bucket.highest.alarm |= values.alarm;
 }
 
 }  // namespace
@@ -39,7 +70,8 @@ std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) 
     const double axis = axis_seconds(at.steady);
     if (!points_.empty()) {
         const auto since = at.steady - last_arrival_;
-        if (since >= history_gap_after || wall_clock_set(points_.back(), time, since)) gap_pending_ = true;
+        if (since >= history_gap_after) gap_pending_ = stronger(gap_pending_, HistoryGap::silence);
+        if (wall_clock_set(points_.back(), time, since)) gap_pending_ = stronger(gap_pending_, HistoryGap::clock_set);
     }
     last_arrival_ = at.steady;
     std::vector<HistoryEvent> brought;
@@ -56,9 +88,12 @@ std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) 
         }
     }
     last_alarm_ = values.alarm;
-    points_.push_back({.time = time, .values = values, .after_gap = gap_pending_, .axis = axis});
-    gap_pending_ = false;
-    if (points_.size() > history_point_capacity) points_.pop_front();
+    points_.push_back({.time = time, .values = values, .gap = gap_pending_, .axis = axis});
+    gap_pending_ = HistoryGap::none;
+    if (points_.size() > history_point_capacity) {
+        fold(points_.front());
+        points_.pop_front();
+    }
     drop_old(at.steady);
     return brought;
 }
@@ -72,14 +107,14 @@ std::optional<HistoryEvent> History::watchdog(Moment at, bool silent) {
     back_since_last_tick_ = false;
     if (!silent || silent_ || handed_over_ || back_since_last_tick) return std::nullopt;
     silent_ = true;
-    gap_pending_ = true;
+    gap_pending_ = stronger(gap_pending_, HistoryGap::silence);
     return add({.time = time, .subject = HistorySubject::link, .on = true, .arrival = at.steady});
 }
 
 HistoryEvent History::handed_over(Moment at) {
     const Time time = at.wall;
     handed_over_ = true;
-    gap_pending_ = true;
+    gap_pending_ = HistoryGap::hand_over;
     return add({.time = time, .subject = HistorySubject::hand_over, .on = true, .arrival = at.steady});
 }
 
@@ -135,6 +170,48 @@ HistoryEvent History::add_alarm(const HistoryEvent& event) {
         }
     }
     return add(event);
+}
+
+void History::fold(const HistoryPoint& point) {
+    const double start = std::floor(point.axis / bucket_seconds) * bucket_seconds;
+    if (filling_ && filling_->axis == start) {
+        widen(*filling_, point.values);
+        filling_->gap = stronger(filling_->gap, point.gap);
+        return;
+    }
+    if (filling_) buckets_.push_back(*filling_);
+    filling_ = HistoryBucket{.axis = start, .time = point.time, .lowest = point.values, .highest = point.values, .gap = point.gap};
+    const double oldest = start - std::chrono::duration<double>(history_bucket_span).count();
+    while (!buckets_.empty() && buckets_.front().axis < oldest) buckets_.pop_front();
+}
+
+std::optional<HistorySample> History::sample_at(double axis, double reach) const {
+    if (!points_.empty() && axis >= points_.front().axis - reach) {
+        auto after = std::upper_bound(points_.begin(), points_.end(), axis,
+                                      [](double a, const HistoryPoint& point) { return a < point.axis; });
+        if (after == points_.end()) {
+            const HistoryPoint& last = points_.back();
+            if (axis - last.axis > reach) return std::nullopt;
+            return HistorySample{.time = last.time, .lowest = last.values, .highest = last.values};
+        }
+        if (after == points_.begin()) return HistorySample{.time = after->time, .lowest = after->values, .highest = after->values};
+        const HistoryPoint& before = *(after - 1);
+        const bool in_gap = after->gap != HistoryGap::none;
+        if (in_gap && axis - before.axis > reach && after->axis - axis > reach) {
+            return HistorySample{.time = wall_time_at(axis), .lowest = {}, .highest = {}, .gap = after->gap};
+        }
+        // Not across a gap's edge: the side the place is within reach of.
+        const bool nearer_before = in_gap ? axis - before.axis <= reach : axis - before.axis <= after->axis - axis;
+        const HistoryPoint& near = nearer_before ? before : *after;
+        return HistorySample{.time = near.time, .lowest = near.values, .highest = near.values};
+    }
+    auto bucket = std::upper_bound(buckets_.begin(), buckets_.end(), axis,
+                                   [](double a, const HistoryBucket& b) { return a < b.axis; });
+    if (bucket == buckets_.begin()) return std::nullopt;
+    --bucket;
+    if (axis >= bucket->axis + bucket_seconds) return std::nullopt;
+    return HistorySample{.time = bucket->time, .lowest = bucket->lowest, .highest = bucket->highest, .gap = HistoryGap::none,
+                         .bucket = true};
 }
 
 void History::drop_old(Steady now) {

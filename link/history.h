@@ -37,6 +37,11 @@ inline constexpr std::chrono::seconds history_gap_after{1};
 // The wall clock set (by hand or by a time server) by more than this between
 // two frames, against the monotonic clock: a gap too.
 inline constexpr std::chrono::milliseconds wall_clock_jump{500};
+// Points older than those kept at full rate are folded into buckets of this
+// width, each with the lowest and highest of every value, so that a dip of one
+// frame still shows in a day's view; buckets are kept for a day.
+inline constexpr std::chrono::seconds history_bucket_width{10};
+inline constexpr std::chrono::hours history_bucket_span{24};
 
 // When something happened: on the wall clock, for what the user reads and
 // the files hold, and on the monotonic clock, which gives the order and the
@@ -48,17 +53,40 @@ struct Moment {
     static Moment now() { return {std::chrono::system_clock::now(), std::chrono::steady_clock::now()}; }
 };
 
+// Why the plot leaves a gap before a point instead of a line across: the
+// link fell silent (or no frame came for a second), the port was handed over
+// to the parameter window, or the wall clock was set.
+enum class HistoryGap : std::uint8_t { none, silence, hand_over, clock_set };
+
 struct HistoryPoint {
     std::chrono::system_clock::time_point time;
     StatusValues values;
-    // The link fell silent, the port was handed over, no frame came for a
-    // second or the wall clock was set since the point before: the plot
-    // leaves a gap instead of a line across.
-    bool after_gap = false;
+    HistoryGap gap = HistoryGap::none;  // since the point before
     // Where the plot puts it: its arrival on the monotonic clock, in seconds
     // on the wall clock as it stood when the history began. Rising from
     // point to point, whatever the wall clock does.
     double axis = 0;
+};
+
+// The points of one bucket's width, folded: every measured value and
+// threshold at its lowest and highest; the alarm bits lit in every point
+// (lowest) and in any (highest).
+struct HistoryBucket {
+    double axis = 0;  // its start on the time axis, a multiple of its width
+    std::chrono::system_clock::time_point time;  // of its first point
+    StatusValues lowest;
+    StatusValues highest;
+    HistoryGap gap = HistoryGap::none;  // before its first point or between two of its points
+};
+
+// What the plot shows at a place on its time axis: a point, a bucket's range
+// (lowest and highest), or a gap and its cause.
+struct HistorySample {
+    std::chrono::system_clock::time_point time;
+    StatusValues lowest;
+    StatusValues highest;  // equal to lowest for a point
+    HistoryGap gap = HistoryGap::none;  // in a gap: why; the values are then not set
+    bool bucket = false;
 };
 
 enum class HistorySubject : std::uint8_t { alarm, link, hand_over, configuration };
@@ -117,6 +145,9 @@ public:
     // Oldest first, at most history_point_capacity and history_event_capacity,
     // events no older than history_event_span.
     const std::deque<HistoryPoint>& points() const { return points_; }
+    // The points older than those, folded; oldest first, each complete (the
+    // one still being filled is not among them).
+    const std::deque<HistoryBucket>& buckets() const { return buckets_; }
     const std::deque<HistoryEvent>& events() const { return events_; }
     // How many events have dropped out since the start, and how many changes
     // were folded into a flickering alarm's row: a list shown from events()
@@ -130,20 +161,28 @@ public:
     // computer's clock are labelled as they were then.
     double axis_seconds(Steady steady);
     Time wall_time_at(double axis) const;
+    // What the plot shows at `axis`: the nearest point within `reach`
+    // seconds, the bucket there, or the gap it lies in; nothing before the
+    // oldest, after the latest or between buckets.
+    std::optional<HistorySample> sample_at(double axis, double reach) const;
 
 private:
     HistoryEvent add(HistoryEvent event);
     // The alarm change as a row of its own, or counted in the lamp's latest row.
     HistoryEvent add_alarm(const HistoryEvent& event);
     void drop_old(Steady now);
+    // A point leaving the full rate goes into its bucket.
+    void fold(const HistoryPoint& point);
 
     std::deque<HistoryPoint> points_;
+    std::deque<HistoryBucket> buckets_;
+    std::optional<HistoryBucket> filling_;
     std::deque<HistoryEvent> events_;
     std::uint8_t last_alarm_ = 0;
     bool silent_ = false;
     bool handed_over_ = false;
     bool back_since_last_tick_ = false;
-    bool gap_pending_ = false;
+    HistoryGap gap_pending_ = HistoryGap::none;
     // The wall clock against the monotonic one at the first moment seen.
     std::optional<std::pair<Time, Steady>> origin_;
     Steady last_arrival_{};

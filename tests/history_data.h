@@ -18,20 +18,24 @@ namespace zelk20::test {
 
 inline constexpr std::size_t hour_of_frames = 60 * 60 * 5;
 
-// Feeds `verlauf` the hour that ends at `end`.
-inline void feed_an_hour(TVerlauf& verlauf, std::chrono::system_clock::time_point end) {
+// Feeds `verlauf` the `span` that ends at `end` (an hour, or more: the
+// current creeps up anew each hour, the silence and the hand-over come in
+// the last twenty and ten minutes).
+inline void feed_an_hour(TVerlauf& verlauf, std::chrono::system_clock::time_point end,
+                         std::chrono::hours span = std::chrono::hours(1)) {
     using namespace std::chrono_literals;
-    const auto start = end - 1h;
+    const auto start = end - span;
     // The monotonic clock in step with the wall clock, ending now.
     const auto steady_end = std::chrono::steady_clock::now();
-    constexpr std::size_t silence_start = 40 * 60 * 5;
+    const std::size_t frames = hour_of_frames * static_cast<std::size_t>(span.count());
+    const std::size_t silence_start = frames - 20 * 60 * 5;
     constexpr std::size_t silence_frames = 5 * 5;
-    constexpr std::size_t hand_over_start = 50 * 60 * 5;
+    const std::size_t hand_over_start = frames - 10 * 60 * 5;
     constexpr std::size_t hand_over_frames = 30 * 5;
     // The module keeps the lowest voltages and highest currents since power-on.
     std::array<double, 3> lowest = {30, 30, 30};
     std::array<double, 3> highest = {0, 0, 0};
-    for (std::size_t n = 0; n < hour_of_frames; ++n) {
+    for (std::size_t n = 0; n < frames; ++n) {
         const Moment time{start + n * 200ms, steady_end - (end - start) + n * 200ms};
         const double minutes = static_cast<double>(n) / 300.0;
         if (n == silence_start + 5) verlauf.watchdog_tick(true, time);
@@ -47,7 +51,7 @@ inline void feed_an_hour(TVerlauf& verlauf, std::chrono::system_clock::time_poin
         const double u1 = dip ? 19.6 : 24.1 + wander;
         const double u2 = 23.9 - wander;
         const double uout = std::max(u1, u2) - 0.3;
-        const double i1 = 2.2 + 3.2 * minutes / 60.0 + 0.05 * std::sin(static_cast<double>(n));
+        const double i1 = 2.2 + 3.2 * std::fmod(minutes, 60.0) / 60.0 + 0.05 * std::sin(static_cast<double>(n));
         const double i2 = 1.85 + 0.1 * std::sin(minutes);
         const double iout = i1 + i2;
         const std::array<double, 6> now = {u1, u2, uout, i1, i2, iout};

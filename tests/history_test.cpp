@@ -138,7 +138,7 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
         EXPECT_EQ(returned, c.events);
         EXPECT_EQ(kept, c.events);
         std::vector<bool> gaps;
-        for (const HistoryPoint& point : history.points()) gaps.push_back(point.after_gap);
+        for (const HistoryPoint& point : history.points()) gaps.push_back((point.gap != HistoryGap::none));
         EXPECT_EQ(gaps, c.gaps);
     }
 }
@@ -185,7 +185,7 @@ TEST(History, OrderAndGapsFollowTheMonotonicClockWhateverTheWallClockDoes) {
             const HistoryPoint& point = history.points()[k];
             EXPECT_EQ(point.time, fed[k].wall);
             if (k == 0) continue;
-            gaps.push_back(point.after_gap);
+            gaps.push_back((point.gap != HistoryGap::none));
             const HistoryPoint& before = history.points()[k - 1];
             EXPECT_NEAR(point.axis - before.axis, std::chrono::duration<double>(fed[k].steady - fed[k - 1].steady).count(),
                         1e-6);

@@ -25,6 +25,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -34,7 +36,10 @@
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
 #include "tests/window_fixture.h"
-#include "ui/event_model.h"
+#include "tests/history_data.h"
+#include "ui/history/event_model.h"
+#include "ui/history/history_plot.h"
+#include "ui/history/plot_marks.h"
 #include "ui/history_window.h"
 #include "ui/parameter_window.h"
 #include "ui/window_place.h"
@@ -69,6 +74,62 @@ std::size_t number_of_gaps(QCPGraph* graph) {
 }
 
 QStringList split_row(const QString& row) { return row.split(','); }
+
+// A history of a minute's frames, fed to a window as the monitor would,
+// ending now: In1 at 24 V and 2 A; frames 20 to 29 with In1's over-current
+// lit; a silence of three seconds before frame 30, a hand-over of five before
+// frame 40. Keeps where each frame went on the time axis.
+struct KnownMinute {
+    std::vector<double> axis;
+    std::vector<std::chrono::system_clock::time_point> wall;
+
+    void feed(TVerlauf& window) {
+        using namespace std::chrono_literals;
+        Moment at{std::chrono::system_clock::now() - 20s, std::chrono::steady_clock::now() - 20s};
+        for (int n = 0; n < 50; ++n) {
+            if (n == 30) {
+                window.watchdog_tick(true, at);
+                at.wall += 3s;
+                at.steady += 3s;
+            }
+            if (n == 40) {
+                window.handed_over(at);
+                at.wall += 5s;
+                at.steady += 5s;
+                window.handed_back(at);
+            }
+            StatusValues values;
+            values.alarm = n >= 20 && n < 30 ? 0x08 : 0x00;
+            values.measured_hundredths = {static_cast<std::uint16_t>(2400 + n), 2390, 2380, 200, 150, 350,
+                                          2300, 2300, 2300, 250, 200, 450};
+            values.threshold_tenths = {204, 204, 204, 50, 50, 80};
+            window.frame_taken(values, at);
+            axis.push_back(window.history().points().back().axis);
+            wall.push_back(at.wall);
+            at.wall += 200ms;
+            at.steady += 200ms;
+        }
+    }
+};
+
+// The mouse over the plot, as Qt hands it over.
+void send_mouse(QCustomPlot* plot, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(plot, &event);
+}
+
+// The pixel of a place on the time axis, halfway down the currents' plot.
+QPointF pixel_at(QCustomPlot* plot, double axis) {
+    QCPAxisRect* rect = plot->axisRect(1);
+    return {rect->axis(QCPAxis::atBottom)->coordToPixel(axis), rect->center().y() + 0.0};
+}
+
+QString local(std::chrono::system_clock::time_point time) {
+    return QDateTime::fromMSecsSinceEpoch(
+               std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count())
+        .toString("yyyy-MM-dd HH:mm:ss");
+}
 
 // A CSV row's fields, quotes taken off as RFC 4180 puts them on.
 QStringList csv_fields(const QString& row) {
@@ -136,6 +197,17 @@ private slots:
     void place_beside_or_below_the_main_window();
     void arrangement_is_kept_from_run_to_run();
     void event_list_shows_the_newest_row_whole();
+    void plot_is_made_at_the_first_opening();
+    void pause_shows_as_pause();
+    void wheel_zooms_about_the_pointer_and_a_drag_moves_the_view();
+    void readout_names_the_values_lamps_and_gaps_data();
+    void readout_names_the_values_lamps_and_gaps();
+    void alarm_bands_follow_the_module_s_alarm();
+    void value_axes_show_the_values_and_mark_thresholds_outside();
+    void day_view_keeps_a_one_frame_dip();
+    void lines_shown_live_fold_into_buckets_as_a_rebuild_does();
+    void report_holds_the_configuration_and_events_data();
+    void report_holds_the_configuration_and_events();
 
 private:
     // Answers the question about existing files with the button named
@@ -417,7 +489,7 @@ void HistoryWindowTest::hand_over_gives_its_rows_and_a_gap() {
     QCOMPARE(event_rows(), (QStringList{"Parametrierung: Port zurück", "Parametrierung: Port übergeben"}));
     const std::size_t before = points();
     QTRY_VERIFY_WITH_TIMEOUT(points() > before, 4000);
-    QVERIFY(verlauf()->history().points()[before].after_gap);
+    QVERIFY(verlauf()->history().points()[before].gap == HistoryGap::hand_over);
     QCOMPARE(number_of_gaps(graph_named(plot(), "In2 I")), std::size_t{1});
     QCOMPARE(event_rows().size(), 2);
     // The gap begins at the last point before the hand-over, in the lines
@@ -738,8 +810,27 @@ void HistoryWindowTest::plot_saved_as_png() {
     control<QPushButton>(verlauf(), "bild_speichern")->click();
     const QImage saved(path);
     QVERIFY(!saved.isNull());
-    QCOMPARE(saved.size(), plot()->size());
+    // The plot under its title and legend.
+    QCOMPARE(saved.width(), plot()->width());
+    QVERIFY(saved.height() > plot()->height() + 40);
     QVERIFY(control<QLabel>(verlauf(), "aufnahme_status")->text().isEmpty());
+
+    // The title: the module (said plainly when no configuration was read), the port and its device, the span.
+    const QRegularExpression span(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (bis|to) \d\d:\d\d:\d\d$)");
+    QStringList title = verlauf()->picture_title();
+    QCOMPARE(title.size(), 3);
+    QCOMPARE(title[0], QString("Modul: Konfiguration in dieser Sitzung nicht gelesen"));
+    QCOMPARE(title[1], QString("Port: COM1 (%1)").arg(QString::fromStdString(program->main()->link().current_device())));
+    QVERIFY2(span.match(title[2]).hasMatch(), qPrintable(title[2]));
+    program->main()->Button1Click();
+    program->para()->laden();
+    QTRY_COMPARE(control<QLabel>(program->para(), "status")->text(), QString("Übertragung erfolgreich!"));
+    program->para()->close();
+    program->main()->englischClick();
+    title = verlauf()->picture_title();
+    QCOMPARE(title[0], QString("module: ZELK20-Version: V1.3, Fa: 251104-00731"));
+    QVERIFY(title[1].startsWith("port: COM1 ("));
+    QVERIFY2(span.match(title[2]).hasMatch() && title[2].contains(" to "), qPrintable(title[2]));
 }
 
 // What the parameter window does goes into the list and the recording: the
@@ -850,6 +941,320 @@ void HistoryWindowTest::event_list_shows_the_newest_row_whole() {
                  qPrintable(QString("after %1 rows the newest lies at %2").arg(k + 1).arg(newest.top())));
     }
     QCOMPARE(cell(0, 2), QString("/tmp/konfig39.txt"));
+}
+
+// Collecting needs only the history: the plot and the list are made when the window first shows.
+void HistoryWindowTest::plot_is_made_at_the_first_opening() {
+    module = sim::SimulatedModule::start({});
+    QVERIFY(module);
+    ports.map(1, module->port_path());
+    program = std::make_unique<Program>();
+    program->main()->show();
+    QTRY_VERIFY(points() >= 3);
+    QCOMPARE(verlauf()->findChild<QCustomPlot*>(), nullptr);
+    QCOMPARE(verlauf()->findChild<QTableView*>(), nullptr);
+    program->main()->englischClick();
+    control<QAction>(program->main(), "verlauf")->trigger();
+    // Made, it holds what came before, in the language chosen meanwhile.
+    QCOMPARE(static_cast<std::size_t>(graph_named(plot(), "In1 U")->data()->size()), points());
+    QCOMPARE(control<QPushButton>(verlauf(), "pause")->text(), QString("pause"));
+    QCOMPARE(events()->headerData(1, Qt::Horizontal).toString(), QString("event"));
+}
+
+void HistoryWindowTest::pause_shows_as_pause() {
+    start();
+    auto* pause = control<QPushButton>(verlauf(), "pause");
+    auto* note = control<QCPItemText>(verlauf(), "angehalten");
+    QCOMPARE(pause->text(), QString("Pause"));
+    QVERIFY(!note->visible());
+    pause->click();
+    QCOMPARE(pause->text(), QString("Weiter"));
+    QVERIFY(note->visible());
+    QCOMPARE(note->text(), QString("angehalten"));
+    program->main()->englischClick();
+    QCOMPARE(pause->text(), QString("Resume"));
+    QCOMPARE(note->text(), QString("paused"));
+    pause->click();
+    QCOMPARE(pause->text(), QString("pause"));
+    QVERIFY(!note->visible());
+}
+
+void HistoryWindowTest::wheel_zooms_about_the_pointer_and_a_drag_moves_the_view() {
+    TVerlauf window;
+    window.show();
+    KnownMinute minute;
+    minute.feed(window);
+    control<QComboBox>(&window, "zeitraum")->setCurrentIndex(0);  // a minute
+    auto* plot = control<QCustomPlot>(&window, "diagramm");
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCPAxis* time = plot->axisRect(1)->axis(QCPAxis::atBottom);
+    QTRY_VERIFY(time->range().contains(minute.axis.back()));  // the redraw the frames asked for
+    plot->replot();
+    auto* pause = control<QPushButton>(&window, "pause");
+
+    // A wheel step up over frame 25: the span shrinks, frame 25 stays under the pointer.
+    const QPointF at = pixel_at(plot, minute.axis[25]);
+    QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    QCOMPARE_LT(time->range().size(), 59.0);
+    QCOMPARE_GT(time->range().size(), 40.0);
+    QVERIFY(std::abs(time->pixelToCoord(at.x()) - minute.axis[25]) < 0.05);
+    // The view then stands as with the pause, also in the other plot.
+    QVERIFY(pause->isChecked());
+    QCOMPARE(pause->text(), QString("Weiter"));
+    QCOMPARE(plot->axisRect(0)->axis(QCPAxis::atBottom)->range(), time->range());
+
+    // Dragged 100 pixels to the right: earlier times come into view.
+    const QCPRange before = time->range();
+    const double seconds_per_pixel = before.size() / plot->axisRect(1)->width();
+    send_mouse(plot, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send_mouse(plot, QEvent::MouseMove, at + QPointF(50, 0), Qt::LeftButton);
+    send_mouse(plot, QEvent::MouseMove, at + QPointF(100, 0), Qt::LeftButton);
+    send_mouse(plot, QEvent::MouseButtonRelease, at + QPointF(100, 0), Qt::NoButton);
+    QVERIFY(std::abs(before.upper - time->range().upper - 100 * seconds_per_pixel) < 2 * seconds_per_pixel);
+    QCOMPARE(time->range().size(), before.size());
+    // Frames go on into the history; the view stays where it was left.
+    const QCPRange left = time->range();
+    window.frame_taken(window.history().points().back().values);
+    QCOMPARE(time->range(), left);
+    // "Weiter" brings it back to now, at the view's span.
+    pause->click();
+    QCOMPARE(time->range().size(), 60.0);
+    QVERIFY(time->range().upper > minute.axis.back());
+    QCOMPARE(pause->text(), QString("Pause"));
+}
+
+void HistoryWindowTest::readout_names_the_values_lamps_and_gaps_data() {
+    QTest::addColumn<int>("frame");   // the frame pointed at; -1 in the silence, -2 in the hand-over
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("expected");  // after the time line
+    QTest::newRow("frame 25, In1 over-current lit") << 25 << false << "In1 U: 24,25 V\nIn1 I: 2 A\nAlarm: Überstrom I1";
+    QTest::newRow("frame 25 in English") << 25 << true << "In1 U: 24,25 V\nIn1 I: 2 A\nalarm: overcurrent I1";
+    QTest::newRow("frame 5, no lamp lit") << 5 << false << "In1 U: 24,05 V\nIn1 I: 2 A";
+    QTest::newRow("in the silent spell") << -1 << false << "Lücke: keine Daten vom Modul";
+    QTest::newRow("in the hand-over") << -2 << true << "gap: port handed to the configuration window";
+}
+
+void HistoryWindowTest::readout_names_the_values_lamps_and_gaps() {
+    QFETCH(int, frame);
+    QFETCH(bool, english);
+    QFETCH(QString, expected);
+    TVerlauf window;
+    window.show();
+    KnownMinute minute;
+    minute.feed(window);
+    control<QComboBox>(&window, "zeitraum")->setCurrentIndex(0);
+    // Only In1's voltage and current shown.
+    for (const char* off : {"kurve_u2", "kurve_uout", "kurve_i2", "kurve_iout", "kurve_umin1", "kurve_umin2",
+                            "kurve_uminout", "kurve_imax1", "kurve_imax2", "kurve_imaxout"}) {
+        control<QCheckBox>(&window, off)->setChecked(false);
+    }
+    if (english) window.apply_language(Language::english);
+    auto* plot = control<QCustomPlot>(&window, "diagramm");
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(plot->axisRect(1)->axis(QCPAxis::atBottom)->range().contains(minute.axis.back()));
+    plot->replot();
+    const double at = frame >= 0 ? minute.axis[static_cast<std::size_t>(frame)]
+                      : frame == -1 ? (minute.axis[29] + minute.axis[30]) / 2
+                                    : (minute.axis[39] + minute.axis[40]) / 2;
+    send_mouse(plot, QEvent::MouseMove, pixel_at(plot, at), Qt::NoButton);
+    auto* readout = control<QCPItemText>(&window, "ablesung");
+    QVERIFY(readout->visible());
+    const QStringList lines = readout->text().split('\n');
+    if (frame >= 0) QCOMPARE(lines.value(0), local(minute.wall[static_cast<std::size_t>(frame)]));
+    QCOMPARE(lines.mid(1).join('\n'), expected);
+    // Leaving the plot takes the readout away.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plot, &leave);
+    QVERIFY(!readout->visible());
+}
+
+void HistoryWindowTest::alarm_bands_follow_the_module_s_alarm() {
+    start({}, {.alarm = 0x00});
+    control<QComboBox>(verlauf(), "zeitraum")->setCurrentIndex(0);
+    QTRY_VERIFY(points() >= 2);
+    module->set_faults({.alarm = 0x90});  // In2 over-current and the hardware fault
+    QTRY_COMPARE(events()->rowCount(), 2);
+    const std::size_t lit = points();
+    QTRY_VERIFY(points() >= lit + 3);
+    module->set_faults({.alarm = 0x00});
+    QTRY_COMPARE(events()->rowCount(), 4);
+    const std::size_t off = points();
+    QTRY_VERIFY(points() >= off + 2);
+    verlauf()->findChild<ui::HistoryPlot*>()->update_view();
+    const auto* currents = control<ui::PlotMarks>(verlauf(), "marken_i");
+    const auto* voltages = control<ui::PlotMarks>(verlauf(), "marken_u");
+    // In2's over-current (lamp 5 of 7, index 4) below, the hardware fault (index 6) in both plots.
+    QCOMPARE(currents->bands().size(), std::size_t{2});
+    QCOMPARE(voltages->bands().size(), std::size_t{2});
+    const auto& points_kept = verlauf()->history().points();
+    double first_lit = 0;
+    double first_off = 0;
+    for (std::size_t k = 1; k < points_kept.size(); ++k) {
+        if (points_kept[k].values.alarm == 0x90 && points_kept[k - 1].values.alarm == 0x00) first_lit = points_kept[k].axis;
+        if (points_kept[k].values.alarm == 0x00 && points_kept[k - 1].values.alarm == 0x90) first_off = points_kept[k].axis;
+    }
+    QCOMPARE(currents->bands()[0], (AlarmBand{4, first_lit, first_off}));
+    QCOMPARE(currents->bands()[1], (AlarmBand{6, first_lit, first_off}));
+    QCOMPARE(voltages->bands()[1].lamp, std::size_t{6});
+    QCOMPARE(ui::lamp_colour(4), QColor(241, 220, 27));
+    QCOMPARE(ui::lamp_colour(2), QColor(211, 47, 40));  // the output's power-good lamp is red
+}
+
+void HistoryWindowTest::value_axes_show_the_values_and_mark_thresholds_outside() {
+    TVerlauf window;
+    window.show();
+    KnownMinute minute;
+    minute.feed(window);
+    control<QComboBox>(&window, "zeitraum")->setCurrentIndex(0);
+    auto* plot = control<QCustomPlot>(&window, "diagramm");
+    QCPAxis* currents = plot->axisRect(1)->axis(QCPAxis::atLeft);
+    QCPAxis* voltages = plot->axisRect(0)->axis(QCPAxis::atLeft);
+    // Currents of 1,5 to 4,5 A under thresholds of 5 and 8 A; voltages of 23 to 24,5 V over 20,4 V
+    // (once the redraw the frames asked for has run).
+    QTRY_VERIFY(currents->range().upper < 5.0);
+    QCOMPARE_GT(voltages->range().lower, 20.4);
+    auto* above = control<QCPItemText>(&window, "grenze_oben_i");
+    auto* below = control<QCPItemText>(&window, "grenze_unten_u");
+    QVERIFY(above->visible());
+    QCOMPARE(above->text(), QString("\u25B2 In1 5  In2 5  Out 8 A"));
+    QVERIFY(below->visible());
+    QCOMPARE(below->text(), QString("\u25BC In1 20,4  In2 20,4  Out 20,4 V"));
+    // The button takes them into view.
+    control<QPushButton>(&window, "grenzwerte_zeigen")->click();
+    QCOMPARE_GT(currents->range().upper, 8.0);
+    QCOMPARE_LT(voltages->range().lower, 20.4);
+    QVERIFY(!above->visible());
+    QVERIFY(!below->visible());
+    // A double click leaves them out again.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    plot->replot();
+    const QPointF at = pixel_at(plot, minute.axis[10]);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, plot->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(plot, &twice);
+    QVERIFY(!control<QPushButton>(&window, "grenzwerte_zeigen")->isChecked());
+    QCOMPARE_LT(currents->range().upper, 5.0);
+}
+
+// A day at five frames a second: older than the hour at full rate, the
+// one-frame dips every ten minutes still reach down in the 24-hour view.
+void HistoryWindowTest::day_view_keeps_a_one_frame_dip() {
+    TVerlauf window;
+    feed_an_hour(window, std::chrono::system_clock::now(), std::chrono::hours(24));
+    window.show();
+    control<QComboBox>(&window, "zeitraum")->setCurrentIndex(4);
+    QCOMPARE(control<QComboBox>(&window, "zeitraum")->currentText(), QString("24 h"));
+    QCPGraph* u1 = graph_named(control<QCustomPlot>(&window, "diagramm"), "In1 U");
+    QCOMPARE(u1->keyAxis()->range().size(), 24.0 * 3600);
+    const double full_rate_from = window.history().points().front().axis;
+    int dips = 0;
+    for (auto it = u1->data()->constBegin(); it != u1->data()->constEnd(); ++it) {
+        if (it->key < full_rate_from && it->value < 20) ++dips;
+    }
+    // Six an hour over the 22 hours and more before the full rate.
+    QVERIFY2(dips >= 6 * 22, qPrintable(QString::number(dips)));
+    // Bounded: buckets and the hour at full rate, not a day of points.
+    QVERIFY2(u1->data()->size() < 3 * static_cast<int>(history_point_capacity),
+             qPrintable(QString::number(u1->data()->size())));
+}
+
+// Shown while the points leave the full rate, the lines take their buckets
+// in as they complete: the same lines as drawn afresh from the history.
+void HistoryWindowTest::lines_shown_live_fold_into_buckets_as_a_rebuild_does() {
+    TVerlauf window;
+    window.show();
+    feed_an_hour(window, std::chrono::system_clock::now(), std::chrono::hours(2));
+    QVERIFY(!window.history().buckets().empty());
+    const double buckets_end = window.history().buckets().back().axis +
+                               std::chrono::duration<double>(history_bucket_width).count();
+    const auto older = [&](QCPGraph* graph) {
+        QList<QPair<double, double>> kept;
+        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd() && it->key < buckets_end; ++it) {
+            kept << qMakePair(it->key, it->value);
+        }
+        return kept;
+    };
+    auto* plot = control<QCustomPlot>(&window, "diagramm");
+    const QStringList lines = {"In1 U", "Out I", "In1 Umin", "Out Imax"};
+    QList<QList<QPair<double, double>>> live;
+    for (const QString& name : lines) live << older(graph_named(plot, name));
+    QVERIFY(live[0].size() > 500);  // an hour of buckets
+    control<QPushButton>(&window, "pause")->click();
+    control<QPushButton>(&window, "pause")->click();  // resumed: drawn afresh
+    for (int k = 0; k < lines.size(); ++k) {
+        const QList<QPair<double, double>> rebuilt = older(graph_named(plot, lines[k]));
+        QCOMPARE(rebuilt.size(), live[k].size());
+        for (int n = 0; n < rebuilt.size(); ++n) {
+            QCOMPARE(rebuilt[n].first, live[k][n].first);
+            QVERIFY((std::isnan(rebuilt[n].second) && std::isnan(live[k][n].second)) || rebuilt[n].second == live[k][n].second);
+        }
+    }
+}
+
+void HistoryWindowTest::report_holds_the_configuration_and_events_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("read");  // a configuration loaded before
+    QTest::addColumn<QStringList>("expected");  // lines the PDF's text holds
+    QTest::newRow("German, configuration loaded")
+        << false << true
+        << QStringList{"Servicebericht ZELK20", "Modul: ZELK20-Version: V1.3, Fa: 251104-00731",
+                       "Konfiguration des Moduls (zuletzt gelesen)", "Grenzwerte U[V]: In1 20,4 In2 20,4 Out 20,4",
+                       "Port 1: Uin1<Power Good, Uin2<Power Good; Ausgang invertieren",
+                       "Aktuelle Werte und Meldungen", "Überstrom I2", "Konfiguration geladen",
+                       "Parametrierung", "Port übergeben"};
+    QTest::newRow("English, configuration loaded")
+        << true << true
+        << QStringList{"Service report ZELK20", "module: ZELK20-Version: V1.3, Fa: 251104-00731",
+                       "The module's configuration (last read)", "threshold I[A]: In1 20,0 In2 20,0 Out 20,0",
+                       "port 2: overcurrent I1, overcurrent I2; output inverted", "Present values and lamps",
+                       "overcurrent I2", "configuration loaded", "port handed over"};
+    QTest::newRow("never read")
+        << false << false
+        << QStringList{"Modul: Konfiguration in dieser Sitzung nicht gelesen",
+                       "In dieser Sitzung wurde keine Konfiguration gelesen oder geschrieben.", "Überstrom I2"};
+}
+
+// The service report as a PDF: its text, as pdftotext gives it, holds the
+// configuration read, the present values and the events sent.
+void HistoryWindowTest::report_holds_the_configuration_and_events() {
+    QFETCH(bool, english);
+    QFETCH(bool, read);
+    QFETCH(QStringList, expected);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    QTemporaryDir folder;
+    start({}, {.alarm = 0x10});
+    QTRY_COMPARE(events()->rowCount(), 1);
+    if (read) {
+        program->main()->Button1Click();
+        program->para()->laden();
+        QTRY_COMPARE(control<QLabel>(program->para(), "status")->text(), QString("Übertragung erfolgreich!"));
+        program->para()->close();
+    }
+    if (english) program->main()->englischClick();
+    const std::size_t at = points();
+    QTRY_VERIFY(points() >= at + 2);
+    QCOMPARE(control<QPushButton>(verlauf(), "bericht")->text(), QString(english ? "Report..." : "Bericht..."));
+    const QString path = folder.filePath("bericht.pdf");
+    answer_next_dialog(path);
+    control<QPushButton>(verlauf(), "bericht")->click();
+    QVERIFY(control<QLabel>(verlauf(), "aufnahme_status")->text().isEmpty());
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", path, "-"});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    QCOMPARE(pdftotext.exitCode(), 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString& line : expected) QVERIFY2(text.contains(line), qPrintable(line + "\n---\n" + text));
+    // One to three A4 pages.
+    QProcess info;
+    info.start("pdfinfo", {path});
+    QVERIFY(info.waitForFinished(30000));
+    const QString said = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch pages = QRegularExpression(R"(Pages:\s+(\d+))").match(said);
+    QVERIFY(pages.hasMatch());
+    QVERIFY(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 3);
+    QVERIFY2(said.contains("(A4)"), qPrintable(said));
 }
 
 QTEST_MAIN(HistoryWindowTest)

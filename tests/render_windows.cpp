@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QPushButton>
+
+#include <qcustomplot.h>
 
 #include "sim/simulated_module.h"
 #include "ui/info_window.h"
@@ -170,6 +173,54 @@ int main(int argc, char** argv) {
     history.findChild<QCheckBox*>("kurve_umin1")->setChecked(false);
     run_events_for(300);
     save(&history, "history_en.png");
+    // The pointer over the plot: the readout, in both languages; at the
+    // silence, the gap's cause; paused.
+    auto* plot = history.findChild<QCustomPlot*>("diagramm");
+    auto hover = [&](double share_of_width) {
+        QCPAxisRect* rect = plot->axisRect(1);
+        const QPointF at(rect->left() + share_of_width * rect->width(), rect->top() + 10);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        run_events_for(200);
+    };
+    history.findChild<QComboBox*>("zeitraum")->setCurrentIndex(1);
+    run_events_for(200);
+    hover(0.3);
+    save(&history, "history_readout_en.png");
+    history.apply_language(zelk20::Language::german);
+    hover(0.62);
+    save(&history, "history_readout_de.png");
+    history.findChild<QPushButton*>("pause")->click();
+    hover(0.02);  // the silence twenty minutes before the end is out of view: the oldest points
+    save(&history, "history_paused_de.png");
+    history.findChild<QPushButton*>("pause")->click();
+    // The report after the hour, no configuration read: said plainly.
+    zelk20::test::answer_next_dialog(out.filePath("report_hour_de.pdf"));
+    history.berichtClick();
+    log << out.filePath("report_hour_de.pdf") << "\n";
+    // A day in the 24-hour view, thresholds brought into view, the pointer on an over-current.
+    {
+        TVerlauf day;
+        zelk20::test::feed_an_hour(day, std::chrono::system_clock::now(), std::chrono::hours(24));
+        day.apply_language(zelk20::Language::english);
+        day.show();
+        day.findChild<QComboBox*>("zeitraum")->setCurrentIndex(4);
+        run_events_for(300);
+        save(&day, "history_day_en.png");
+        day.findChild<QPushButton*>("grenzwerte_zeigen")->click();
+        day.apply_language(zelk20::Language::german);
+        plot = day.findChild<QCustomPlot*>("diagramm");
+        hover(0.5);
+        save(&day, "history_day_de.png");
+        // The saved picture, with its title and legend.
+        day.port_in_use("COM1", "/dev/ttyUSB0");
+        day.configuration_step(zelk20::ConfigurationStep::loaded, "ZELK20-Version: V1.3, Fa: 251104-00731");
+        day.findChild<QComboBox*>("zeitraum")->setCurrentIndex(2);
+        run_events_for(200);
+        zelk20::test::answer_next_dialog(out.filePath("history_picture_de.png"));
+        day.bild_speichernClick();
+        log << out.filePath("history_picture_de.png") << "\n";
+    }
     // The question about a recording's files that exist already, in both languages.
     for (const auto& [language, name] : {std::pair{zelk20::Language::german, "history_files_exist_de.png"},
                                          std::pair{zelk20::Language::english, "history_files_exist_en.png"}}) {
@@ -192,5 +243,13 @@ int main(int argc, char** argv) {
     main_window->verlaufClick();  // the program's own, with the live frames
     run_events_for(1500);
     save(verlauf, "history_live.png");
+    // The service report of the live window (its configuration loaded above), in both languages.
+    for (const auto& [language, name] : {std::pair{zelk20::Language::german, "report_de.pdf"},
+                                         std::pair{zelk20::Language::english, "report_en.pdf"}}) {
+        if (language == zelk20::Language::english) main_window->englischClick();
+        zelk20::test::answer_next_dialog(out.filePath(name));
+        verlauf->berichtClick();
+        log << out.filePath(name) << "\n";
+    }
     return 0;
 }

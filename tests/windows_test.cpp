@@ -500,6 +500,8 @@ void WindowsTest::text_sets_data() {
     row("verlauf", "l_grenzwerte", "Grenzwerte", "thresholds");
     row("verlauf", "kurve_u1", "In1 U", "In1 U");
     row("verlauf", "kurve_imaxout", "Out Imax", "Out Imax");
+    row("verlauf", "grenzwerte_zeigen", "Grenzwerte zeigen", "show thresholds");
+    row("verlauf", "bericht", "Bericht...", "Report...");
 }
 
 void WindowsTest::text_sets() {
@@ -508,6 +510,8 @@ void WindowsTest::text_sets() {
     QFETCH(QString, german);
     QFETCH(QString, english);
     start();
+    // The history window makes its controls when it first opens.
+    if (window == "verlauf") control<QAction>(program->main(), "verlauf")->trigger();
     QObject* object = object_named(*program, window, name);
     QVERIFY2(object, qPrintable(name));
     QCOMPARE(text_of(object), german);

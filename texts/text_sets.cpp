@@ -37,6 +37,9 @@ constexpr Message texts_by_meaning[] = {
     {"Pause", "pause"},
     {"Bild speichern...", "save picture..."},
     {"Grenzwerte", "thresholds"},
+    {"Weiter", "Resume"},
+    {"Grenzwerte zeigen", "show thresholds"},
+    {"Bericht...", "Report..."},
 };
 static_assert(std::size(texts_by_meaning) == static_cast<std::size_t>(TextId::count));
 
@@ -68,6 +71,8 @@ constexpr TextRow history_rows[] = {
     {"pause", pause_button},
     {"bild_speichern", save_picture},
     {"l_grenzwerte", thresholds_legend},
+    {"grenzwerte_zeigen", show_thresholds},
+    {"bericht", report_button},
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ enum class TextId : std::size_t {
     voltage_thresholds, current_thresholds, port1_column, port2_column, output_inverted, programming_allowed,
     load_button, write_button, defaults_button, file_menu, open_item, save_item, close_item,
     // History window
-    time_span, pause_button, save_picture, thresholds_legend,
+    time_span, pause_button, save_picture, thresholds_legend, resume_button, show_thresholds, report_button,
     count
 };
 
@@ -137,6 +137,39 @@ inline constexpr Message configuration_written{"Konfiguration geschrieben", "con
 inline constexpr Message defaults_filled_in{"KORVA Standard eingetragen", "KORVA default filled in"};
 inline constexpr Message file_opened{"Datei geöffnet", "file opened"};
 inline constexpr Message file_saved{"Datei gespeichert", "file saved"};
+// Over the plot while its view stands still (paused, zoomed or moved by the mouse).
+inline constexpr Message paused{"angehalten", "paused"};
+// The readout under the pointer: a gap in the lines says why.
+inline constexpr Message gap_silence{"Lücke: keine Daten vom Modul", "gap: no data from the module"};
+inline constexpr Message gap_hand_over{"Lücke: Port an die Parametrierung übergeben",
+                                       "gap: port handed to the configuration window"};
+inline constexpr Message gap_clock_set{"Lücke: Uhr des Rechners verstellt", "gap: the computer's clock was set"};
+// A bucket of older data's lowest and highest value; the span of the saved picture.
+inline constexpr Message from_to{"%1 bis %2", "%1 to %2"};
+// Before the caption of each lamp lit at that moment.
+inline constexpr Message alarm_lit{"Alarm: ", "alarm: "};
+// The saved picture's title: the module as a configuration read named it,
+// the port and its device; then the time span shown (from_to).
+inline constexpr Message module_not_read{"Modul: Konfiguration in dieser Sitzung nicht gelesen",
+                                         "module: configuration not read this session"};
+inline constexpr Message module{"Modul: %1", "module: %1"};
+inline constexpr Message port{"Port: %1", "port: %1"};
+// The service report ("Bericht..."): its file type, headings and lines;
+// "%1" the date, a span or a count.
+inline constexpr Message report_filter{"PDF (*.pdf)", "PDF (*.pdf)"};
+inline constexpr Message report_title{"Servicebericht ZELK20", "Service report ZELK20"};
+inline constexpr Message report_date{"Datum: %1", "date: %1"};
+inline constexpr Message report_configuration{"Konfiguration des Moduls", "The module's configuration"};
+inline constexpr Message report_last_written{"(zuletzt geschrieben)", "(last written)"};
+inline constexpr Message report_last_read{"(zuletzt gelesen)", "(last read)"};
+inline constexpr Message report_not_read{"In dieser Sitzung wurde keine Konfiguration gelesen oder geschrieben.",
+                                         "No configuration was read or written this session."};
+inline constexpr Message report_present{"Aktuelle Werte und Meldungen", "Present values and lamps"};
+inline constexpr Message report_no_data{"keine Daten vom Modul", "no data from the module"};
+inline constexpr Message report_plot{"Verlauf %1", "History %1"};
+inline constexpr Message report_events{"Ereignisse %1", "Events %1"};
+inline constexpr Message report_no_events{"keine", "none"};
+inline constexpr Message report_more_events{"... und %1 ältere", "... and %1 older"};
 }  // namespace history_texts
 
 // The main window's connection line (`verbindung`): which port and device are

@@ -352,8 +352,12 @@ void TForm1::oeffnecom() { link_.open(); }
 void TForm1::schliessecom() { link_.close(); }
 
 void TForm1::show_connection() {
-    verbindung_->show_link(QString::fromStdString(link_.current_port_name()),
-                           QString::fromStdString(link_.current_device()), link_.state(), recording_file_, language_);
+    const std::pair port{QString::fromStdString(link_.current_port_name()), QString::fromStdString(link_.current_device())};
+    verbindung_->show_link(port.first, port.second, link_.state(), recording_file_, language_);
+    if (port != port_told_) {
+        port_told_ = port;
+        emit port_in_use(port.first, port.second);
+    }
 }
 
 void TForm1::describe_ports() {

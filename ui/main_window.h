@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include <QMainWindow>
 
@@ -87,6 +88,8 @@ signals:
     // "Verlauf...": the history window is to show beside this window, whose
     // outer rectangle and frame these are.
     void history_wanted(const QRect& main_frame, const QMargins& frame);
+    // The monitor's port and the device it reached (empty when none), when either changes.
+    void port_in_use(const QString& port, const QString& device);
 
 protected:
     // Refreshes the port tooltips just before they can be seen.
@@ -115,6 +118,7 @@ private:
     zelk20::Language language_ = zelk20::Language::german;
     std::optional<zelk20::ParameterSet> module_set_;  // as last read or written
     QString recording_file_;
+    std::pair<QString, QString> port_told_;  // as port_in_use last said
     bool placed_ = false;
 
     QComboBox* comport_ = nullptr;

@@ -29,6 +29,8 @@ void follow_configuration(Tpara* para, TForm1* main, TVerlauf* verlauf) {
     });
     QObject::connect(para, &Tpara::configuration_written, verlauf,
                      [verlauf] { verlauf->configuration_step(ConfigurationStep::written); });
+    QObject::connect(para, &Tpara::configuration_loaded, verlauf, &TVerlauf::configuration_read);
+    QObject::connect(para, &Tpara::configuration_written, verlauf, &TVerlauf::configuration_written);
     QObject::connect(para, &Tpara::defaults_filled_in, verlauf,
                      [verlauf] { verlauf->configuration_step(ConfigurationStep::defaults); });
     QObject::connect(para, &Tpara::file_opened, verlauf, [verlauf](const QString& file) {
@@ -77,6 +79,7 @@ ProgramWindows start_program() {
     QObject::connect(main, &TForm1::info_wanted, info, &TInfo::show_version);
     QObject::connect(main, &TForm1::history_wanted, verlauf, &TVerlauf::open_beside);
     QObject::connect(verlauf, &TVerlauf::recording_changed, main, &TForm1::recording_changed);
+    QObject::connect(main, &TForm1::port_in_use, verlauf, &TVerlauf::port_in_use);
     feed_history(main, verlauf);
     follow_configuration(para, main, verlauf);
 

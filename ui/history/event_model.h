@@ -29,6 +29,8 @@ public:
     void set_language(Language language);
     // Every text the event column can show, in the current language.
     QStringList event_names() const;
+    // An event's time, event and state as its row shows them.
+    QStringList texts_of(const HistoryEvent& event) const;
 
 private:
     QString event_text(const HistoryEvent& event) const;

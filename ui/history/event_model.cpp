@@ -1,4 +1,4 @@
-#include "ui/event_model.h"
+#include "ui/history/event_model.h"
 
 #include <algorithm>
 #include <array>
@@ -69,6 +69,10 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
     case 1: return event_text(event);
     default: return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
     }
+}
+
+QStringList EventModel::texts_of(const HistoryEvent& event) const {
+    return {local_time_of(event).toString("yyyy-MM-dd HH:mm:ss,zzz"), event_text(event), state_text(event)};
 }
 
 QString EventModel::event_text(const HistoryEvent& event) const {

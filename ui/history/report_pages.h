@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "cli/service_report.h"
+
+// The service report as a PDF of A4 pages, in black text: its head, the
+// module's configuration, the present values and lamps and the plot (its
+// lines' colours and dashes kept) on the first page, the events of the span
+// on the second and third.
+namespace zelk20::ui {
+
+class HistoryPlot;
+
+// Writes it to `file`; the system's reason when it cannot.
+std::optional<QString> write_report_pages(const QString& file, const cli::ReportText& text, HistoryPlot& plot,
+                                          const QList<QStringList>& events, Language language);
+
+}  // namespace zelk20::ui
