@@ -317,8 +317,9 @@ TEST_F(MqttMonitor, TlsConnectsWithTheGivenCaAndAWrongCaIsToldOnceAndTriedAgain)
     wrong->signal(SIGTERM);
     const ProgramRun refused = wrong->wait(30000ms);
     EXPECT_EQ(refused.exit_code, 0) << refused.err;  // the module was read all the while
+    const std::string why = "MQTT: TLS with " + url + " failed (certificate verify failed)";
     std::size_t told = 0;
-    for (const std::string& line : lines_of(refused.err)) told += contains(line, "MQTT: TLS with " + url + " failed (") ? 1 : 0;
+    for (const std::string& line : lines_of(refused.err)) told += contains(line, why) ? 1 : 0;
     EXPECT_EQ(told, 1u) << refused.err;
     EXPECT_FALSE(contains(refused.err, "connected")) << refused.err;
     EXPECT_TRUE(subscriber.payloads(state_topic).empty());
