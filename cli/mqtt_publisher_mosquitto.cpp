@@ -237,7 +237,8 @@ private:
         attempt_started_ = Steady::now();
         const int rc = mosquitto_connect_async(handle, broker.host.c_str(), broker.port,
                                                static_cast<int>(mqtt_keep_alive.count()));
-        if (rc != MOSQ_ERR_SUCCESS) fail(rc == MOSQ_ERR_TLS ? MqttNotice::tls_failed : MqttNotice::unreachable, reason_of(rc));
+        // On this machine the handshake may be over, and failed, before the connect returns.
+        if (rc != MOSQ_ERR_SUCCESS) failed(rc);
     }
 
     // The broker's answer to the login.
