@@ -131,24 +131,26 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
     return {};
 }
 
-// What --mqtt adds to a monitor run: the history core makes the events of
-// each frame and watchdog tick, and the publisher sends them with the state.
+// What --mqtt adds to a monitor run: the history core's tracker makes the
+// events of each frame and watchdog tick, as the history window lists them,
+// and the publisher sends them with the state. No points or event list are
+// kept: a service that runs for months holds only what it is sending.
 class MonitorPublication {
 public:
     explicit MonitorPublication(MqttSettings settings) : publisher_(std::move(settings)) {}
 
     void frame(Moment at, const StatusValues& values) {
-        for (const HistoryEvent& event : history_.frame(at, values)) publisher_.event(event);
+        for (const HistoryEvent& event : events_.frame(at, values)) publisher_.event(event);
         publisher_.frame(at.wall, values);
     }
     void watchdog(Moment at, bool silent) {
-        if (const std::optional<HistoryEvent> event = history_.watchdog(at, silent)) publisher_.event(*event);
+        if (const std::optional<HistoryEvent> event = events_.watchdog(at, silent)) publisher_.event(*event);
         if (silent) publisher_.silent();
     }
     MqttPublisher& publisher() { return publisher_; }
 
 private:
-    History history_;
+    EventTracker events_;
     MqttPublisher publisher_;
 };
 

@@ -207,6 +207,13 @@ private:
         mosquitto_publish_callback_set(handle, [](mosquitto*, void* self, int mid) {
             static_cast<Connection*>(self)->acknowledged(mid);
         });
+        // Until the login: the library tells why a TLS handshake failed only
+        // in its log (an unknown CA, a name that does not match). Taken off
+        // when connected, since the library formats a line for every packet
+        // while a log is listened to.
+        mosquitto_log_callback_set(handle, [](mosquitto*, void* self, int level, const char* text) {
+            if (level == MOSQ_LOG_ERR) static_cast<Connection*>(self)->library_error(text);
+        });
         // A state is one small packet: sent at once, not held back to join the next.
         mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
         const std::string offline(offline_word);
@@ -230,7 +237,8 @@ private:
         attempt_started_ = Steady::now();
         const int rc = mosquitto_connect_async(handle, broker.host.c_str(), broker.port,
                                                static_cast<int>(mqtt_keep_alive.count()));
-        if (rc != MOSQ_ERR_SUCCESS) fail(rc == MOSQ_ERR_TLS ? MqttNotice::tls_failed : MqttNotice::unreachable, reason_of(rc));
+        // On this machine the handshake may be over, and failed, before the connect returns.
+        if (rc != MOSQ_ERR_SUCCESS) failed(rc);
     }
 
     // The broker's answer to the login.
@@ -241,6 +249,7 @@ private:
             return;
         }
         phase_ = Phase::connected;
+        mosquitto_log_callback_set(handle_.get(), nullptr);
         failures_ = 0;
         told_.clear();
         report(MqttNotice::connected, {});
@@ -321,10 +330,21 @@ private:
         if (rc != MOSQ_ERR_SUCCESS) failed(rc);
     }
 
+    // OpenSSL's words, from the library's log line "OpenSSL Error[0]:
+    // error:0A000086:SSL routines::certificate verify failed".
+    void library_error(std::string_view text) {
+        if (!text.starts_with("OpenSSL Error")) return;
+        const std::size_t words = text.rfind("::");
+        tls_reason_ = words == std::string_view::npos ? text : text.substr(words + 2);
+    }
+
     // The connection or the attempt ended with `rc`.
     void failed(int rc) {
         if (!refused_reason_.empty()) return fail(MqttNotice::login_refused, std::exchange(refused_reason_, {}));
-        if (rc == MOSQ_ERR_TLS) return fail(MqttNotice::tls_failed, reason_of(rc));
+        if (rc == MOSQ_ERR_TLS) {
+            const std::string words = std::exchange(tls_reason_, {});
+            return fail(MqttNotice::tls_failed, words.empty() ? reason_of(rc) : words);
+        }
         fail(phase_ == Phase::connected ? MqttNotice::lost : MqttNotice::unreachable, reason_of(rc));
     }
 
@@ -398,6 +418,7 @@ private:
     Steady::time_point next_attempt_{};
     Steady::time_point attempt_started_{};
     std::string refused_reason_;
+    std::string tls_reason_;  // OpenSSL's, of the attempt under way
     std::vector<MqttNotice> told_;  // since the last connection
     int offline_mid_ = -1;
     bool offline_acknowledged_ = false;

@@ -64,6 +64,44 @@ History::Time History::wall_time_at(double axis) const {
     return near.time + seconds(axis - near.axis);
 }
 
+std::vector<HistoryEvent> EventTracker::frame(Moment at, const StatusValues& values) {
+    std::vector<HistoryEvent> brought;
+    if (silent_) {
+        brought.push_back({.time = at.wall, .subject = HistorySubject::link, .on = false, .arrival = at.steady});
+        silent_ = false;
+    }
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        const bool was = (last_alarm_ & lamp_alarm_bits[lamp]) != 0;
+        const bool is = (values.alarm & lamp_alarm_bits[lamp]) != 0;
+        if (was != is) {
+            brought.push_back(
+                {.time = at.wall, .subject = HistorySubject::alarm, .lamp = lamp, .on = is, .arrival = at.steady});
+        }
+    }
+    last_alarm_ = values.alarm;
+    return brought;
+}
+
+std::optional<HistoryEvent> EventTracker::watchdog(Moment at, bool silent) {
+    // The first tick after the hand-back speaks of a second the port spent
+    // mostly handed over: the module has not had the time to send a frame.
+    const bool back_since_last_tick = std::exchange(back_since_last_tick_, false);
+    if (!silent || silent_ || handed_over_ || back_since_last_tick) return std::nullopt;
+    silent_ = true;
+    return HistoryEvent{.time = at.wall, .subject = HistorySubject::link, .on = true, .arrival = at.steady};
+}
+
+HistoryEvent EventTracker::handed_over(Moment at) {
+    handed_over_ = true;
+    return {.time = at.wall, .subject = HistorySubject::hand_over, .on = true, .arrival = at.steady};
+}
+
+HistoryEvent EventTracker::handed_back(Moment at) {
+    handed_over_ = false;
+    back_since_last_tick_ = true;
+    return {.time = at.wall, .subject = HistorySubject::hand_over, .on = false, .arrival = at.steady};
+}
+
 std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) {
     const Time time = at.wall;
     if (!origin_) origin_.emplace(at.wall, at.steady);
@@ -74,20 +112,14 @@ std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) 
         if (wall_clock_set(points_.back(), time, since)) gap_pending_ = stronger(gap_pending_, HistoryGap::clock_set);
     }
     last_arrival_ = at.steady;
-    std::vector<HistoryEvent> brought;
-    if (silent_) {
-        brought.push_back(add({.time = time, .subject = HistorySubject::link, .on = false, .arrival = at.steady}));
-        silent_ = false;
-    }
-    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
-        const bool was = (last_alarm_ & lamp_alarm_bits[lamp]) != 0;
-        const bool is = (values.alarm & lamp_alarm_bits[lamp]) != 0;
-        if (was != is) {
-            brought.push_back(
-                add_alarm({.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = is, .arrival = at.steady}));
+    std::vector<HistoryEvent> brought = tracker_.frame(at, values);
+    for (const HistoryEvent& event : brought) {
+        if (event.subject == HistorySubject::alarm) {
+            add_alarm(event);
+        } else {
+            add(event);
         }
     }
-    last_alarm_ = values.alarm;
     points_.push_back({.time = time, .values = values, .gap = gap_pending_, .axis = axis});
     gap_pending_ = HistoryGap::none;
     if (points_.size() > history_point_capacity) {
@@ -99,31 +131,19 @@ std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) 
 }
 
 std::optional<HistoryEvent> History::watchdog(Moment at, bool silent) {
-    const Time time = at.wall;
-    // The first tick after the hand-back speaks of a second the port spent
-    // mostly handed over: the module has not had the time to send a frame.
     drop_old(at.steady);
-    const bool back_since_last_tick = back_since_last_tick_;
-    back_since_last_tick_ = false;
-    if (!silent || silent_ || handed_over_ || back_since_last_tick) return std::nullopt;
-    silent_ = true;
+    const std::optional<HistoryEvent> event = tracker_.watchdog(at, silent);
+    if (!event) return std::nullopt;
     gap_pending_ = stronger(gap_pending_, HistoryGap::silence);
-    return add({.time = time, .subject = HistorySubject::link, .on = true, .arrival = at.steady});
+    return add(*event);
 }
 
 HistoryEvent History::handed_over(Moment at) {
-    const Time time = at.wall;
-    handed_over_ = true;
     gap_pending_ = HistoryGap::hand_over;
-    return add({.time = time, .subject = HistorySubject::hand_over, .on = true, .arrival = at.steady});
+    return add(tracker_.handed_over(at));
 }
 
-HistoryEvent History::handed_back(Moment at) {
-    const Time time = at.wall;
-    handed_over_ = false;
-    back_since_last_tick_ = true;
-    return add({.time = time, .subject = HistorySubject::hand_over, .on = false, .arrival = at.steady});
-}
+HistoryEvent History::handed_back(Moment at) { return add(tracker_.handed_back(at)); }
 
 HistoryEvent History::configuration(Moment at, ConfigurationStep step, std::string detail) {
     return add({.time = at.wall,
@@ -136,7 +156,7 @@ HistoryEvent History::configuration(Moment at, ConfigurationStep step, std::stri
 std::vector<HistoryEvent> History::standing_alarms(Time time) const {
     std::vector<HistoryEvent> standing;
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
-        if ((last_alarm_ & lamp_alarm_bits[lamp]) != 0) {
+        if ((tracker_.last_alarm() & lamp_alarm_bits[lamp]) != 0) {
             standing.push_back({.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = true});
         }
     }

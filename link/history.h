@@ -115,6 +115,32 @@ struct HistoryEvent {
     friend bool operator==(const HistoryEvent&, const HistoryEvent&) = default;
 };
 
+// The events that frames and watchdog ticks bring, told as they happen and
+// kept nowhere: what the history adds to its list, and all that a program
+// needs which only passes the events on (zelk20ctl monitor --mqtt).
+class EventTracker {
+public:
+    // The link back after a silence, then each lamp whose alarm bit differs
+    // from the frame before (from all lamps off at the start). A silence or a
+    // hand-over does not count as the alarms going off: the next frame is
+    // compared with the last one before it.
+    std::vector<HistoryEvent> frame(Moment at, const StatusValues& values);
+    // The link silent, once until a frame comes again; none while the port is
+    // handed over and at the first tick after it comes back, since that
+    // silence is the hand-over's.
+    std::optional<HistoryEvent> watchdog(Moment at, bool silent);
+    HistoryEvent handed_over(Moment at);
+    HistoryEvent handed_back(Moment at);
+    // The alarm byte of the last frame.
+    std::uint8_t last_alarm() const { return last_alarm_; }
+
+private:
+    std::uint8_t last_alarm_ = 0;
+    bool silent_ = false;
+    bool handed_over_ = false;
+    bool back_since_last_tick_ = false;
+};
+
 class History {
 public:
     using Time = std::chrono::system_clock::time_point;
@@ -178,10 +204,7 @@ private:
     std::deque<HistoryBucket> buckets_;
     std::optional<HistoryBucket> filling_;
     std::deque<HistoryEvent> events_;
-    std::uint8_t last_alarm_ = 0;
-    bool silent_ = false;
-    bool handed_over_ = false;
-    bool back_since_last_tick_ = false;
+    EventTracker tracker_;
     HistoryGap gap_pending_ = HistoryGap::none;
     // The wall clock against the monotonic one at the first moment seen.
     std::optional<std::pair<Time, Steady>> origin_;

@@ -213,7 +213,16 @@ std::size_t SerialPort::read(std::span<std::uint8_t> buffer) {
 
     std::size_t got = 0;
     Clock::time_point last_byte{};
-    for (;;) {
+    // False when the read is over: a time-out, or the device gone with nothing left.
+    auto wait_more = [&] {
+        const short ready = wait_for(fd, POLLIN, end.wait_until(got > 0, last_byte));
+        if ((ready & POLLIN) == 0 && (ready & hang_up_events) != 0) device_lost_ = true;
+        return (ready & POLLIN) != 0;
+    };
+    // A read for the first bytes waits before it reads: the line is quiet
+    // then, and a read that finds nothing would be one call more per frame.
+    bool more = !end.at_first_bytes || wait_more();
+    while (more) {
         const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
@@ -227,13 +236,7 @@ std::size_t SerialPort::read(std::span<std::uint8_t> buffer) {
             device_lost_ = true;
             break;
         }
-        if (end.at_once) break;
-        const short ready = wait_for(fd, POLLIN, end.wait_until(got > 0, last_byte));
-        if (ready == 0) break;                                          // a time-out ended the read
-        if ((ready & POLLIN) == 0 && (ready & hang_up_events) != 0) {  // gone, nothing left
-            device_lost_ = true;
-            break;
-        }
+        more = !end.at_once && wait_more();
     }
     // A device that has gone gives back its handle and lock at once, so that
     // one that comes back under the same name (a replugged adapter, a reused

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "link/calendar_time.h"
+
 namespace zelk20 {
 
 namespace {
@@ -44,9 +46,8 @@ LocalTime local_time(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
     const std::time_t seconds = system_clock::to_time_t(time);
     const auto milliseconds = duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
-    // Copied at once: both calls hand out the same static record.
-    const std::tm local = *std::localtime(&seconds);
-    const std::tm utc = *std::gmtime(&seconds);
+    const std::tm local = local_calendar_time(seconds);
+    const std::tm utc = utc_calendar_time(seconds);
     // The offset from the two broken-down times, since %z is not an offset everywhere.
     int day = local.tm_yday - utc.tm_yday;
     if (local.tm_year != utc.tm_year) day = local.tm_year > utc.tm_year ? 1 : -1;

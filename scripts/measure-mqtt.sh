@@ -10,10 +10,11 @@
 #  - eleven monitors --mqtt on eleven simulated modules and one broker: their
 #    CPU and memory together.
 # Usage: measure-mqtt.sh [SECONDS]   (default 60)
+# ZELK20CTL=PATH measures another zelk20ctl (an earlier build, say) on the same setup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-ctl=$PWD/build/cli/zelk20ctl
+ctl=${ZELK20CTL:-$PWD/build/cli/zelk20ctl}
 sim=$PWD/build/sim/zelk20-sim
 work=$(mktemp -d /tmp/zelk20-measure-mqtt.XXXXXX)
 pids=()

@@ -1,5 +1,7 @@
 // The history's events and points, step by step as the main window feeds it.
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,8 +112,11 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         History history;
+        // Fed the same: what zelk20ctl monitor publishes, without a history.
+        EventTracker tracker;
         Clocks clocks;
         std::vector<std::string> returned;
+        std::vector<std::string> tracked;
         for (const Step& step : c.steps) {
             const Moment time = clocks += 200ms;
             switch (step.kind) {
@@ -119,15 +124,25 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
                 StatusValues values;
                 values.alarm = step.alarm_or_silent;
                 for (const HistoryEvent& event : history.frame(time, values)) returned.push_back(without_time(event));
+                for (const HistoryEvent& event : tracker.frame(time, values)) tracked.push_back(without_time(event));
                 break;
             }
             case Step::tick:
                 if (auto event = history.watchdog(time, step.alarm_or_silent != 0)) {
                     returned.push_back(without_time(*event));
                 }
+                if (auto event = tracker.watchdog(time, step.alarm_or_silent != 0)) {
+                    tracked.push_back(without_time(*event));
+                }
                 break;
-            case Step::over: returned.push_back(without_time(history.handed_over(time))); break;
-            case Step::back: returned.push_back(without_time(history.handed_back(time))); break;
+            case Step::over:
+                returned.push_back(without_time(history.handed_over(time)));
+                tracked.push_back(without_time(tracker.handed_over(time)));
+                break;
+            case Step::back:
+                returned.push_back(without_time(history.handed_back(time)));
+                tracked.push_back(without_time(tracker.handed_back(time)));
+                break;
             case Step::loaded:
                 returned.push_back(without_time(history.configuration(time, ConfigurationStep::loaded, "V1.3")));
                 break;
@@ -137,6 +152,10 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
         for (const HistoryEvent& event : history.events()) kept.push_back(without_time(event));
         EXPECT_EQ(returned, c.events);
         EXPECT_EQ(kept, c.events);
+        std::vector<std::string> link_and_alarms;  // the configuration steps are the parameter window's
+        std::copy_if(c.events.begin(), c.events.end(), std::back_inserter(link_and_alarms),
+                     [](const std::string& row) { return !row.starts_with("configuration_"); });
+        EXPECT_EQ(tracked, link_and_alarms);
         std::vector<bool> gaps;
         for (const HistoryPoint& point : history.points()) gaps.push_back((point.gap != HistoryGap::none));
         EXPECT_EQ(gaps, c.gaps);

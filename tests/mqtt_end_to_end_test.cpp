@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include "cli/mqtt_publisher.h"
 #include "sim/pseudo_terminal.h"
 #include "tests/child_program.h"
 #include "tests/mqtt_broker.h"
@@ -184,6 +186,57 @@ TEST_F(MqttMonitor, GoesOnReadingWhileTheBrokerIsAwayAndSendsTheGapsEventsInOrde
     EXPECT_TRUE(wait_until([&] { return late.payloads(availability_topic).back() == "offline"; }));
 }
 
+// More events than the queue holds while the broker is away: the oldest go,
+// the rest arrive in order, and the summary counts what went.
+TEST_F(MqttMonitor, EventsBeyondTheQueuesBoundDropTheOldestAndAreCounted) {
+    // The broker keeps more than its default 1000 messages for a subscriber
+    // away, so that only the monitor's bound can drop any.
+    MqttBroker broker(temp.path() / "broker", {"allow_anonymous true", "max_queued_messages 5000"});
+    auto subscriber = std::make_unique<Subscriber>(broker, temp.path() / "subscriber1", "zelk20/#");
+    auto run = monitor(broker.url());
+    ASSERT_TRUE(wait_until([&] { return !subscriber->payloads(state_topic).empty(); }, 10000ms)) << monitor_err();
+    broker.stop();
+    subscriber.reset();
+
+    // The test's own frames, every lamp's bit (0xBF) on and off 200 times:
+    // 1400 events. The module is quiet meanwhile, never for a second.
+    module->set_silent(true);
+    std::this_thread::sleep_for(100ms);
+    constexpr int toggles = 200;
+    for (int k = 0; k < toggles; ++k) {
+        line->write(status_frame(k % 2 == 0 ? 0xBF : 0x00, sent_values, sent_thresholds));
+        std::this_thread::sleep_for(10ms);
+    }
+    module->set_silent(false);
+    const std::vector<std::string> lamps = {"in1_undervoltage", "in2_undervoltage", "out_undervoltage", "in1_overcurrent",
+                                            "in2_overcurrent",  "out_overcurrent",  "hardware_fault"};
+    std::vector<std::string> sent;
+    for (int k = 0; k < toggles; ++k) {
+        for (const std::string& lamp : lamps) sent.push_back(lamp + (k % 2 == 0 ? " on" : " off"));
+    }
+    const std::size_t dropped = sent.size() - cli::mqtt_event_queue_capacity;
+    auto hardware_fault_lines = [&] {
+        const std::string out = file_text(temp.path() / "monitor" / "stdout");
+        std::size_t count = 0;
+        for (const std::string& shown : lines_of(out)) count += contains(shown, "hardware fault") ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(wait_until([&] { return hardware_fault_lines() >= toggles / 2; }, 10000ms)) << monitor_err();
+
+    ASSERT_TRUE(broker.start());
+    Subscriber back(broker, temp.path() / "subscriber2", "zelk20/#");
+    ASSERT_TRUE(wait_until([&] { return event_words(back).size() >= cli::mqtt_event_queue_capacity; }, 40000ms))
+        << event_words(back).size() << " events\n" << monitor_err();
+    std::this_thread::sleep_for(300ms);  // none more may come
+    EXPECT_EQ(event_words(back), std::vector<std::string>(sent.begin() + static_cast<long>(dropped), sent.end()));
+
+    run->signal(SIGTERM);
+    const ProgramRun ended = run->wait(30000ms);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+    EXPECT_TRUE(contains(ended.err, "MQTT: " + std::to_string(dropped) + " events dropped while the broker was away"))
+        << ended.err;
+}
+
 TEST_F(MqttMonitor, RefusedLoginIsToldOnceAndTriedAgainUntilThePasswordFits) {
     const fs::path passwords = temp.path() / "passwords";
     ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + passwords.string() + " cabinet right-one").c_str()), 0);
@@ -213,6 +266,71 @@ TEST_F(MqttMonitor, RefusedLoginIsToldOnceAndTriedAgainUntilThePasswordFits) {
     const ProgramRun fitted = right->wait(15000ms);
     EXPECT_EQ(fitted.exit_code, 0) << fitted.err;
     EXPECT_TRUE(contains(fitted.err, "MQTT: connected to mqtt://127.0.0.1:" + std::to_string(broker.port()))) << fitted.err;
+}
+
+// A CA of the test's own and a certificate it signed for 127.0.0.1, made
+// with openssl in `folder`; and a second CA that signed nothing of the
+// broker's. False when openssl failed.
+bool make_certificates(const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::string in = "cd '" + folder.string() + "' && ";
+    const std::string quiet = " >>openssl.log 2>&1";
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
+    const std::string commands[] = {
+        "openssl req -x509" + key + " -days 2 -subj '/CN=zelk20 test CA' -keyout ca.key -out ca.crt",
+        "openssl req -x509" + key + " -days 2 -subj '/CN=another CA' -keyout other-ca.key -out other-ca.crt",
+        "openssl req" + key + " -subj '/CN=127.0.0.1' -keyout server.key -out server.csr",
+        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext "
+        "-out server.crt",
+    };
+    for (const std::string& command : commands) {
+        if (std::system((in + command + quiet).c_str()) != 0) return false;
+    }
+    return true;
+}
+
+// mqtts:// against the broker's TLS listener: the test's CA given with
+// --mqtt-ca connects; a CA that did not sign the broker's certificate is a
+// TLS failure, told once in words and tried again like an absent broker.
+TEST_F(MqttMonitor, TlsConnectsWithTheGivenCaAndAWrongCaIsToldOnceAndTriedAgain) {
+    const fs::path certificates = temp.path() / "certificates";
+    ASSERT_TRUE(make_certificates(certificates)) << file_text(certificates / "openssl.log");
+    // A plain listener for the subscriber, and the TLS one for the monitor.
+    const int tls_port = free_local_port();
+    MqttBroker broker(temp.path() / "broker",
+                      {"allow_anonymous true", "listener " + std::to_string(tls_port) + " 127.0.0.1",
+                       "certfile " + (certificates / "server.crt").string(),
+                       "keyfile " + (certificates / "server.key").string()});
+    Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(tls_port);
+
+    auto wrong = monitor(url, {"--mqtt-ca", (certificates / "other-ca.crt").string()});
+    // The first attempt at once, the next after 1 and 2 s: three handshakes refused within seconds.
+    auto handshakes_failed = [&] {
+        const std::string log = broker.log();
+        std::size_t count = 0;
+        for (const std::string& line : lines_of(log)) count += contains(line, "OpenSSL Error") ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(wait_until([&] { return handshakes_failed() >= 3; }, 15000ms)) << broker.log();
+    wrong->signal(SIGTERM);
+    const ProgramRun refused = wrong->wait(30000ms);
+    EXPECT_EQ(refused.exit_code, 0) << refused.err;  // the module was read all the while
+    const std::string why = "MQTT: TLS with " + url + " failed (certificate verify failed)";
+    std::size_t told = 0;
+    for (const std::string& line : lines_of(refused.err)) told += contains(line, why) ? 1 : 0;
+    EXPECT_EQ(told, 1u) << refused.err;
+    EXPECT_FALSE(contains(refused.err, "connected")) << refused.err;
+    EXPECT_TRUE(subscriber.payloads(state_topic).empty());
+
+    auto right = monitor(url, {"--mqtt-ca", (certificates / "ca.crt").string(), "--frames", "5"});
+    const ProgramRun connected = right->wait(15000ms);
+    EXPECT_EQ(connected.exit_code, 0) << connected.err;
+    EXPECT_TRUE(contains(connected.err, "MQTT: connected to " + url)) << connected.err;
+    ASSERT_TRUE(wait_until([&] { return !subscriber.payloads(state_topic).empty(); }, 5000ms)) << broker.log();
+    EXPECT_EQ(json::parse(subscriber.payloads(state_topic).back()).at("in1").at("voltage").get<double>(),
+              sent_values[0] / 100.0);
 }
 
 TEST_F(MqttMonitor, DiscoveryConfigsDescribeOneDeviceWithItsValuesThresholdsAndAlarms) {

@@ -221,6 +221,29 @@ TEST_F(SerialPortTest, VanishedDeviceEndsTheReadWithTheBytesItHas) {
     EXPECT_LT(double(std::clock() - cpu_before) / CLOCKS_PER_SEC, 0.5);
 }
 
+// zelk20ctl monitor's read: it waits before it reads, so the device going
+// away during the wait must end it as a read would have.
+TEST_F(SerialPortTest, ReadForTheFirstBytesTakesWhatWaitsAndEndsWhenTheDeviceVanishes) {
+    port.set_timeouts(read_timeouts(SerialTimeouts::maxdword, SerialTimeouts::maxdword, 5000ms));
+    line->write(Bytes{1, 2, 3});
+    std::this_thread::sleep_for(20ms);
+    Bytes got(60);
+    auto start = Clock::now();
+    EXPECT_EQ(port.read(got), 3u);
+    EXPECT_LT(since(start), 1000ms);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), (Bytes{1, 2, 3}));
+
+    senders.emplace_back([this] {
+        std::this_thread::sleep_for(150ms);
+        line->hang_up();
+    });
+    start = Clock::now();
+    EXPECT_EQ(port.read(got), 0u);
+    EXPECT_LT(since(start), 2500ms);  // not the 5 s limit
+    EXPECT_TRUE(port.device_lost());
+    EXPECT_FALSE(port.is_open());
+}
+
 // Another serial program that knows only UUCP lock files holds the port.
 TEST(SerialPort, UucpLockFilesAreTakenAndHonoured) {
     auto line = sim::PseudoTerminal::open();
