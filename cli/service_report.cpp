@@ -59,9 +59,9 @@ ReportText service_report_text(const ReportFacts& facts, Language language) {
         // A set written without a read before it: the module is not known by name.
         report.head.push_back(facts.configuration->version.empty() ? said(history_texts::module_not_read, language)
                                                                    : filled(history_texts::module, language, module));
-        report.configuration_heading += " " + said(facts.last_written ? history_texts::report_last_written
-                                                                      : history_texts::report_last_read,
-                                                   language);
+        report.configuration_heading += ' ';
+        report.configuration_heading +=
+            said(facts.last_written ? history_texts::report_last_written : history_texts::report_last_read, language);
         report.configuration = std::move(lines);
     } else {
         report.head.push_back(said(history_texts::module_not_read, language));
