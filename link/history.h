@@ -24,9 +24,6 @@ namespace zelk20 {
 // Over an hour at the module's five frames a second; older points drop out.
 inline constexpr std::size_t history_point_capacity = 20000;
 inline constexpr std::size_t history_event_capacity = 10000;
-// Events are kept as long as the points: the span of the points kept at the
-// module's five frames a second. A flickering bit must not push the rest out.
-inline constexpr std::chrono::milliseconds history_event_span = std::chrono::milliseconds(200) * history_point_capacity;
 // An alarm bit that changes a third time in a row within this of its change
 // before is flickering: its changes are counted in its latest row instead of
 // each adding one. The recording still writes every change.
@@ -42,6 +39,10 @@ inline constexpr std::chrono::milliseconds wall_clock_jump{500};
 // frame still shows in a day's view; buckets are kept for a day.
 inline constexpr std::chrono::seconds history_bucket_width{10};
 inline constexpr std::chrono::hours history_bucket_span{24};
+// Events are kept as long as the plot shows values, a day, so that the day's
+// view, its list and its report hold the alarms of the night. A flickering
+// bit is folded into one row and must not push the rest out.
+inline constexpr std::chrono::milliseconds history_event_span = history_bucket_span;
 
 // When something happened: on the wall clock, for what the user reads and
 // the files hold, and on the monotonic clock, which gives the order and the
