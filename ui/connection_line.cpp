@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 
+#include "ui/message_text.h"
+
 namespace zelk20::ui {
 
 namespace {
-
-QString words(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 QString clock_time(std::chrono::system_clock::time_point time) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
@@ -22,17 +22,17 @@ QString clock_time(std::chrono::system_clock::time_point time) {
 QString condition_text(const LinkState& state, Language language) {
     using namespace connection_texts;
     switch (state.condition) {
-    case LinkCondition::waiting: return words(waiting, language);
-    case LinkCondition::receiving: return words(receiving, language);
-    case LinkCondition::silent: return words(silent_since, language).arg(clock_time(*state.since));
+    case LinkCondition::waiting: return text(waiting, language);
+    case LinkCondition::receiving: return text(receiving, language);
+    case LinkCondition::silent: return text(silent_since, language).arg(clock_time(*state.since));
     case LinkCondition::absent:
-        return state.since ? words(gone_since, language).arg(clock_time(*state.since))
-                           : words(messages::no_device, language);
-    case LinkCondition::permission_denied: return words(permission_denied, language);
-    case LinkCondition::in_use: return words(in_use, language);
+        return state.since ? text(gone_since, language).arg(clock_time(*state.since))
+                           : text(messages::no_device, language);
+    case LinkCondition::permission_denied: return text(permission_denied, language);
+    case LinkCondition::in_use: return text(in_use, language);
     case LinkCondition::cannot_open:
-        return words(cannot_open, language).arg(QString::fromLocal8Bit(state.reason.c_str()));
-    case LinkCondition::handed_over: return words(handed_over, language);
+        return text(cannot_open, language).arg(QString::fromLocal8Bit(state.reason.c_str()));
+    case LinkCondition::handed_over: return text(handed_over, language);
     }
     return {};
 }
@@ -73,10 +73,10 @@ void ConnectionLine::render() {
     QStringList tip = {where, condition_text(shown.state, shown.language)};
     if (!shown.state.reason.empty()) tip << QString::fromLocal8Bit(shown.state.reason.c_str());
     if (shown.state.condition == LinkCondition::permission_denied) {
-        tip << words(connection_texts::permission_hint, shown.language);
+        tip << zelk20::text(connection_texts::permission_hint, shown.language);
     }
     if (!shown.recording.isEmpty()) {
-        const QString recording = words(connection_texts::recording, shown.language);
+        const QString recording = zelk20::text(connection_texts::recording, shown.language);
         lines << metrics.elidedText(recording.arg(QFileInfo(shown.recording).fileName()), Qt::ElideMiddle, room);
         tip << recording.arg(QDir::toNativeSeparators(shown.recording));
     }

@@ -3,12 +3,11 @@
 #include <array>
 
 #include "link/status_frame.h"
+#include "ui/message_text.h"
 
 namespace zelk20::ui {
 
 namespace {
-
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 QString caption(std::size_t lamp, Language language) {
     const std::string_view said = text_of(lamp_captions[lamp], language);

@@ -25,6 +25,7 @@
 #include "ui/history/history_plot.h"
 #include "ui/history/recording.h"
 #include "ui/history/report_pages.h"
+#include "ui/message_text.h"
 #include "ui/picture.h"
 #include "ui/window_place.h"
 
@@ -54,8 +55,6 @@ constexpr int event_list_share = 1;
 constexpr char geometry_key[] = "Verlauf/geometry";
 constexpr char division_key[] = "Verlauf/division";
 constexpr char time_span_key[] = "Verlauf/time_span";
-
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 // The recording's formats, in the order its save dialog offers them.
 struct RecordingFormat {

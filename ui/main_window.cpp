@@ -18,6 +18,7 @@
 #include "ui/controls.h"
 #include "ui/display_tips.h"
 #include "ui/fonts.h"
+#include "ui/message_text.h"
 #include "ui/picture.h"
 #include "ui/program.h"
 #include "ui/window_place.h"
@@ -94,18 +95,12 @@ namespace {
 // A port item's tooltip: the device and what the system says about it.
 QString port_tip(const PortTarget& target, Language language) {
     const std::string device = device_text(target);
-    if (device.empty()) {
-        const std::string_view none = messages::no_device.in(language);
-        return QString::fromUtf8(none.data(), static_cast<qsizetype>(none.size()));
-    }
+    if (device.empty()) return text(messages::no_device, language);
     QString tip = QString::fromStdString(device);
     if (const std::string about = description(target, messages::also_reached_as.in(language)); !about.empty()) {
         tip += '\n' + QString::fromStdString(about);
     }
-    if (!target.port.ready) {
-        const std::string_view not_ready = messages::not_ready_yet.in(language);
-        tip += '\n' + QString::fromUtf8(not_ready.data(), static_cast<qsizetype>(not_ready.size()));
-    }
+    if (!target.port.ready) tip += '\n' + text(messages::not_ready_yet, language);
     return tip;
 }
 

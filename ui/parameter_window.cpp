@@ -25,6 +25,7 @@
 #include "ui/controls.h"
 #include "ui/file_dialogs.h"
 #include "ui/fonts.h"
+#include "ui/message_text.h"
 #include "ui/picture.h"
 #include "ui/window_place.h"
 
@@ -88,8 +89,6 @@ QFileDialog* make_file_dialog(QWidget* parent, const char* name) {
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     return dialog;
 }
-
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 // The threshold lists drop down as a list of 8 items below the field on
 // every style. Styles that open a non-editable list as a popup menu around

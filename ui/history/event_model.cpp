@@ -7,11 +7,11 @@
 
 #include <QDateTime>
 
+#include "ui/message_text.h"
+
 namespace zelk20::ui {
 
 namespace {
-
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 const Message& step_text(ConfigurationStep step) {
     switch (step) {

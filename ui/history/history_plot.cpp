@@ -20,6 +20,7 @@
 #include "ui/fonts.h"
 #include "ui/history/plot_lines.h"
 #include "ui/history/plot_marks.h"
+#include "ui/message_text.h"
 
 namespace zelk20::ui {
 
@@ -45,8 +46,6 @@ const std::array<std::vector<std::size_t>, 2> band_lanes = {std::vector<std::siz
 constexpr double readout_reach_pixels = 4;
 // A wheel step zooms the time axis by this factor.
 constexpr double wheel_zoom = 0.85;
-
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 QString wall_text(std::chrono::system_clock::time_point time, const char* format) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "ui/message_text.h"
+
 namespace zelk20::ui {
 
 namespace {
-
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
 
 std::filesystem::path path_of(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
 

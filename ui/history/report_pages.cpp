@@ -11,6 +11,7 @@
 
 #include "ui/fonts.h"
 #include "ui/history/history_plot.h"
+#include "ui/message_text.h"
 
 namespace zelk20::ui {
 
@@ -24,8 +25,6 @@ constexpr QSize plot_size{900, 560};
 constexpr int event_pages = 2;
 
 QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
-QString text(const Message& message, Language language) { return QString::fromUtf8(message.in(language).data()); }
-
 // Lines of text from the top of a page down.
 class PageWriter {
 public:
