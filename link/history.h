@@ -175,6 +175,8 @@ public:
     // The points older than those, folded; oldest first, each complete (the
     // one still being filled is not among them).
     const std::deque<HistoryBucket>& buckets() const { return buckets_; }
+    // The bucket the points leaving the full rate go into now, until it is complete.
+    const std::optional<HistoryBucket>& filling() const { return filling_; }
     const std::deque<HistoryEvent>& events() const { return events_; }
     // How many events have dropped out since the start, and how many changes
     // were folded into a flickering alarm's row: a list shown from events()

@@ -107,6 +107,7 @@ void PlotLines::fill(const History& history) {
     for (QCPGraph* graph : thresholds_) graph->data()->clear();
     buckets_end_ = -std::numeric_limits<double>::infinity();
     for (const HistoryBucket& bucket : history.buckets()) add_bucket(bucket);
+    add_filling(history);
     // The plain lines in one go: adding point by point would sort each time.
     QVector<QCPGraphData> line;
     line.reserve(static_cast<int>(2 * history.points().size()));
@@ -160,6 +161,23 @@ void PlotLines::add_point(const HistoryPoint& point) {
         if (steps) return add_step_point(data, point.axis, value_of(point.values), after_gap, buckets_end_);
         if (after_gap && !data.isEmpty()) data.add(QCPGraphData((data.constEnd() - 1)->key + gap_after, no_value));
         data.add(QCPGraphData(point.axis, value_of(point.values)));
+    });
+}
+
+void PlotLines::add_filling(const History& history) {
+    const std::optional<HistoryBucket>& filling = history.filling();
+    if (!filling || history.points().empty()) return;
+    // Its points have left the full rate: drawn folded over the part of its
+    // width they span, until the complete bucket takes their place.
+    const double until = history.points().front().axis;
+    if (until <= filling->axis) return;
+    const double width = until - filling->axis;
+    each_line([&](QCPGraphDataContainer& data, auto value_of, bool) {
+        QVector<QCPGraphData> folded;
+        if (filling->gap != HistoryGap::none) folded.append(QCPGraphData(filling->axis, no_value));
+        folded.append(QCPGraphData(filling->axis + width / 4, value_of(filling->lowest)));
+        folded.append(QCPGraphData(filling->axis + 3 * width / 4, value_of(filling->highest)));
+        data.add(folded, true);
     });
 }
 

@@ -39,6 +39,8 @@ public:
 private:
     void add_point(const HistoryPoint& point);
     void add_bucket(const HistoryBucket& bucket);
+    // The bucket still filling, over the part its points have left the full rate.
+    void add_filling(const History& history);
     template <typename Each>
     void each_line(Each each);
 
