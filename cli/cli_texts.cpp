@@ -44,6 +44,15 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       One line per port COM1 to COM11: the device it reaches (or none) and
       what the system says about it (manufacturer, product, serial number);
       on Linux also the program that holds it by its lock file, with its PID.
+  zelk20ctl report FILE.pdf [--port P] [--minutes N]
+      The history window's service report as a PDF, without the windows, for
+      a cron job say: loads the module's configuration, monitors for N
+      minutes (1 when not given, at most 1440; 0.5 too), then writes the
+      date, port and device, the module's version and Fa number, its
+      configuration, the present values and lamps, the plot of the run and
+      its events, and says where. Ctrl-C ends the monitoring early and the
+      report is written from what came. Drawn by zelk20-report, which must
+      lie beside zelk20ctl. Not available on Windows yet.
 
 Options
   --port P     COM1 to COM11 (as the windows map them, see ports) or a
@@ -56,8 +65,10 @@ A load or write is tried 13 times, 400 ms apart, as the parameter window does.
 Exit codes
   0  done
   1  the module did not answer after all attempts (or a verify differed, or
-     monitor took in no frame in its whole run)
-  2  bad input: usage, a faulty file (with its code), a file that cannot be written
+     monitor or report took in no frame in its whole run; a report is
+     written all the same)
+  2  bad input: usage, a faulty file (with its code), a file that cannot be
+     written; or zelk20-report is missing
   3  the port cannot be opened (absent, permission denied, in use)
   128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
 )";
@@ -105,6 +116,16 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       keines), und was das System darüber sagt (Hersteller, Produkt,
       Seriennummer); unter Linux auch das Programm, das ihn mit seiner
       Sperrdatei belegt, mit seiner PID.
+  zelk20ctl report DATEI.pdf [--port P] [--minutes N]
+      Der Servicebericht des Verlaufsfensters als PDF, ohne die Fenster, etwa
+      für einen Cron-Job: lädt die Konfiguration des Moduls, beobachtet N
+      Minuten lang (ohne Angabe 1, höchstens 1440; auch 0.5) und schreibt
+      dann Datum, Port und Gerät, Version und Fa-Nummer des Moduls, seine
+      Konfiguration, die aktuellen Werte und Meldungen, den Verlauf des Laufs
+      und seine Ereignisse, und sagt, wohin. Strg-C beendet das Beobachten
+      früher, der Bericht wird aus dem Gekommenen geschrieben. Gezeichnet von
+      zelk20-report, das neben zelk20ctl liegen muss. Unter Windows noch
+      nicht verfügbar.
 
 Optionen
   --port P     COM1 bis COM11 (wie in den Fenstern, siehe ports) oder ein
@@ -117,8 +138,10 @@ Laden und Schreiben werden 13-mal versucht, alle 400 ms, wie im Parameterfenster
 Rückgabewerte
   0  erledigt
   1  das Modul hat nach allen Versuchen nicht geantwortet (oder die Prüfung wich
-     ab, oder monitor bekam im ganzen Lauf keinen Rahmen)
-  2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht schreibbar
+     ab, oder monitor oder report bekam im ganzen Lauf keinen Rahmen; ein
+     Bericht wird trotzdem geschrieben)
+  2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht
+     schreibbar; oder zelk20-report fehlt
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt)
   128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben
 )";

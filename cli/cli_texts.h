@@ -26,9 +26,10 @@ inline constexpr Message seconds_value{"--seconds braucht eine Zahl über 0", "-
 inline constexpr Message unknown_option{"unbekannte Option {}", "unknown option {}"};
 inline constexpr Message unknown_command{"unbekannter Befehl {}", "unknown command {}"};
 inline constexpr Message unexpected_argument{"unerwartetes Argument {}", "unexpected argument {}"};
-inline constexpr Message command_missing{"ein Befehl fehlt: monitor, read, write oder ports",
-                                         "a command is needed: monitor, read, write or ports"};
-inline constexpr Message port_option{"--port gehört zu monitor, read und write", "--port goes with monitor, read and write"};
+inline constexpr Message command_missing{"ein Befehl fehlt: monitor, read, write, ports oder report",
+                                         "a command is needed: monitor, read, write, ports or report"};
+inline constexpr Message port_option{"--port gehört zu monitor, read, write und report",
+                                     "--port goes with monitor, read, write and report"};
 inline constexpr Message monitor_options{"--csv, --csv-format, --frames und --seconds gehören zu monitor",
                                          "--csv, --csv-format, --frames and --seconds go with monitor"};
 inline constexpr Message csv_format_values{"--csv-format nimmt plain oder excel-de", "--csv-format takes plain or excel-de"};
@@ -116,6 +117,20 @@ inline constexpr Message verified{"geprüft: das Modul hält die geschriebene Ko
                                   "verified: the module holds the configuration written"};
 inline constexpr Message verify_failed{"Prüfung fehlgeschlagen: geschrieben {}, das Modul hält {}",
                                        "verify failed: written {}, the module holds {}"};
+
+// report
+inline constexpr Message report_needs_file{"report braucht den Namen der PDF-Datei", "report needs the PDF file's name"};
+inline constexpr Message minutes_value{"--minutes braucht eine Zahl über 0, höchstens 1440 (ein Tag)",
+                                       "--minutes needs a number above 0, at most 1440 (a day)"};
+inline constexpr Message minutes_option{"--minutes gehört zu report", "--minutes goes with report"};
+inline constexpr Message report_without_configuration{"der Bericht sagt, dass die Konfiguration nicht gelesen wurde",
+                                                      "the report says that the configuration was not read"};
+inline constexpr Message report_written{"Bericht geschrieben: {}", "report written to {}"};
+inline constexpr Message report_not_written{"Bericht {} lässt sich nicht schreiben: {}", "cannot write the report {}: {}"};
+// The report draws with Qt, in a program of its own beside zelk20ctl; the system's reason goes last.
+inline constexpr Message report_program_missing{"report braucht {} neben zelk20ctl: {}",
+                                                "report needs {} beside zelk20ctl: {}"};
+inline constexpr Message report_not_here{"report gibt es unter Windows noch nicht", "report is not available on Windows yet"};
 }  // namespace texts
 
 // zelk20ctl --help.

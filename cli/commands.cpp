@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 #include "cli/cli_texts.h"
 #include "cli/mqtt_publisher.h"
@@ -95,7 +94,7 @@ ExpandedArguments with_settings_files(std::span<const std::string_view> given, L
 
 }  // namespace
 
-int run(std::span<const std::string_view> given, std::ostream& out, std::ostream& err) {
+int run(std::span<const std::string_view> given, std::ostream& out, std::ostream& err, ReportDrawing* drawing) {
     const ExpandedArguments expanded = with_settings_files(given, language_asked(given));
     if (!expanded.error.empty()) {
         err << "zelk20ctl: " << expanded.error << '\n';
@@ -115,6 +114,8 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
     case Command::read: return read(options, out, err);
     case Command::write: return write(options, out, err);
     case Command::ports: return ports(options, out);
+    case Command::report:
+        return drawing ? report(options, err, *drawing) : hand_report_over(expanded.arguments, options.language, err);
     }
     return exit_bad_input;
 }
@@ -281,26 +282,20 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     };
     if (csv_failed()) return exit_bad_input;
 
-    const auto start = Clock::now();
-    const auto end = options.seconds ? start + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(*options.seconds))
+    const auto end = options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max();
-    MonitorClock clock(start);
     std::optional<MonitorPublication> publication;
     if (options.mqtt) publication.emplace(mqtt_settings(options));
     MonitorReport report(options, out, err, csv, publication);
-    while (!stop_asked() && Clock::now() < end && !report.enough()) {
-        const MonitorClock::Due due = clock.take_due(Clock::now());
-        if (due.watchdog) report.watchdog(link.watchdog());
-        report.tell_connection();
-        // The read waits for the module's bytes up to the watchdog's next
-        // tick: the program wakes once per frame, not every 50 ms.
-        const auto until = std::min(clock.next_watchdog(), end);
-        report.show(link.poll_waiting(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now())));
-        // A port that is not open reads nothing at once: paced like the
-        // window's poll tick, so that a port that is gone costs no CPU.
-        if (!link.port().is_open()) std::this_thread::sleep_until(std::min(clock.next(), end));
-    }
+    run_monitor(link, end,
+                {.go_on =
+                     [&] {
+                         report.tell_connection();
+                         return !stop_asked() && !report.enough();
+                     },
+                 .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
+                 .watchdog = [&](bool silent) { report.watchdog(silent); }});
     report.tell_connection();
     err << report.summary() << '\n';
     if (csv_failed()) return exit_bad_input;
@@ -377,6 +372,60 @@ int ports(const Options& options, std::ostream& out) {
         out << port_line(port_name(number), target, port_holder(target.port.device), options.language) << '\n';
     }
     return exit_done;
+}
+
+int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
+    // The configuration first: the monitor run then ends at the present
+    // values. The report's span takes both in, with the read's event.
+    const auto started = Clock::now();
+    TransferSession session(options.port, stop_asked);
+    const TransferResult read = session.load();
+    const bool read_done = read.end == TransferEnd::done;
+    if (read.end == TransferEnd::stopped || read.end == TransferEnd::port_unavailable) {
+        return failed_transfer(options, read, err);
+    }
+    if (read_done) {
+        drawing.configuration_read(*read.answer);
+    } else {
+        failed_transfer(options, read, err);
+        err << texts::report_without_configuration.in(options.language) << '\n';
+    }
+
+    MonitorLink link(options.port);
+    link.open();
+    if (!link.port().is_open()) {
+        err << port_failure(options, link.port().failure(), link.port().failure_text()) << '\n';
+        return exit_port_unavailable;
+    }
+    drawing.port_in_use(link.current_port_name(), link.current_device());
+    const auto monitored = std::chrono::duration<double>(options.minutes.value_or(default_report_minutes) * 60);
+    long taken = 0;
+    // A stop ends the run early; the report is written from what came until then.
+    run_monitor(link, Clock::now() + std::chrono::duration_cast<Clock::duration>(monitored),
+                {.go_on = [] { return !stop_asked(); },
+                 .frames =
+                     [&](const std::vector<Frame>& frames) {
+                         for (const Frame& frame : frames) {
+                             if (const std::optional<StatusValues> values = accepted_status_values(frame.bytes())) {
+                                 drawing.frame_taken(*values);
+                                 ++taken;
+                             }
+                         }
+                     },
+                 .watchdog = [&](bool silent) { drawing.watchdog_tick(silent); }});
+
+    const std::string& file = *options.report_file;
+    const auto span = std::chrono::ceil<std::chrono::seconds>(Clock::now() - started);
+    if (const std::optional<std::string> failed = drawing.write(file, span, options.language)) {
+        err << fill(texts::report_not_written.in(options.language), {file, *failed}) << '\n';
+        return exit_bad_input;
+    }
+    err << fill(texts::report_written.in(options.language), {full_path(file)}) << '\n';
+    if (taken == 0) {
+        err << fill(texts::no_frame.in(options.language), {port_place(options.port, device_path(options.port))}) << '\n';
+        return exit_no_answer;
+    }
+    return read_done ? exit_done : exit_no_answer;
 }
 
 }  // namespace zelk20::cli

@@ -1,20 +1,47 @@
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/options.h"
+#include "link/status_frame.h"
+#include "parameter/line_messages.h"
 
 namespace zelk20::cli {
 
+// What report gathers, and the drawing of the report from it: the history
+// window's service report, in zelk20-report, the one program of the command
+// line's that has Qt.
+class ReportDrawing {
+public:
+    virtual ~ReportDrawing() = default;
+    virtual void configuration_read(const ReadAnswer& answer) = 0;
+    virtual void port_in_use(const std::string& port, const std::string& device) = 0;
+    virtual void frame_taken(const StatusValues& values) = 0;
+    virtual void watchdog_tick(bool silent) = 0;
+    // The report of the last `span` to `file`; the system's reason when it cannot be written.
+    virtual std::optional<std::string> write(const std::string& file, std::chrono::seconds span, Language language) = 0;
+};
+
 // Runs zelk20ctl with the arguments after the program name: results on
-// `out`, messages on `err`. Returns the exit code.
-int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+// `out`, messages on `err`. Returns the exit code. report needs `drawing`;
+// without it, zelk20-report takes the command over.
+int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
+        ReportDrawing* drawing = nullptr);
 
 int monitor(const Options& options, std::ostream& out, std::ostream& err);
 int read(const Options& options, std::ostream& out, std::ostream& err);
 int write(const Options& options, std::ostream& out, std::ostream& err);
 int ports(const Options& options, std::ostream& out);
+// The configuration read, then a monitor run of --minutes, then the report drawn.
+int report(const Options& options, std::ostream& err, ReportDrawing& drawing);
+// zelk20-report, beside this program, run with `arguments` in place of this
+// one; returns only when it cannot be started, with the exit code.
+int hand_report_over(const std::vector<std::string>& arguments, Language language, std::ostream& err);
 
 }  // namespace zelk20::cli

@@ -32,7 +32,7 @@ std::optional<long> whole_number(std::string_view text) {
     return value;
 }
 
-std::optional<double> positive_seconds(std::string_view text) {
+std::optional<double> positive_number(std::string_view text) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
@@ -48,7 +48,8 @@ constexpr std::pair<std::string_view, CsvFormat> csv_format_words[] = {{"plain",
 
 // The commands by the word that names them.
 constexpr std::pair<std::string_view, Command> command_words[] = {
-    {"monitor", Command::monitor}, {"read", Command::read}, {"write", Command::write}, {"ports", Command::ports}};
+    {"monitor", Command::monitor}, {"read", Command::read},     {"write", Command::write},
+    {"ports", Command::ports},     {"report", Command::report}};
 
 // Why the arguments are refused: a message and the argument it names, if any.
 struct Refusal {
@@ -111,6 +112,9 @@ public:
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
         if (!read && options.save_file) return Refusal{&texts::save_option};
         if (!write && (options.verify || options.defaults)) return Refusal{&texts::write_options};
+        const bool report = options.command == Command::report;
+        if (report && !options.report_file) return Refusal{&texts::report_needs_file};
+        if (!report && options.minutes) return Refusal{&texts::minutes_option};
         if (write && options.defaults == options.config_file.has_value()) return Refusal{&texts::write_source};
         return std::nullopt;
     }
@@ -167,8 +171,13 @@ private:
             options.frames = given ? whole_number(*given) : std::nullopt;
             return options.frames ? std::nullopt : std::optional(Refusal{&texts::frames_value});
         }
+        if (option == "--minutes") {
+            options.minutes = given ? positive_number(*given) : std::nullopt;
+            if (options.minutes && *options.minutes > longest_report_minutes) options.minutes.reset();
+            return options.minutes ? std::nullopt : std::optional(Refusal{&texts::minutes_value});
+        }
         if (option == "--seconds") {
-            options.seconds = given ? positive_seconds(*given) : std::nullopt;
+            options.seconds = given ? positive_number(*given) : std::nullopt;
             return options.seconds ? std::nullopt : std::optional(Refusal{&texts::seconds_value});
         }
         return Refusal{&texts::unknown_option, option};
@@ -184,7 +193,7 @@ private:
         return std::nullopt;
     }
 
-    // The command, then the configuration file of a write.
+    // The command, then the configuration file of a write or the report's file.
     std::optional<Refusal> take_word(std::string_view word) {
         if (!command_given_) {
             command_given_ = true;
@@ -198,6 +207,10 @@ private:
         }
         if (options.command == Command::write && !options.config_file) {
             options.config_file = std::string(word);
+            return std::nullopt;
+        }
+        if (options.command == Command::report && !options.report_file) {
+            options.report_file = std::string(word);
             return std::nullopt;
         }
         return Refusal{&texts::unexpected_argument, word};

@@ -20,7 +20,7 @@ enum ExitCode : int {
     exit_stopped = 128,         // plus the signal's number: a load or write stopped by a signal (130 for Ctrl-C)
 };
 
-enum class Command { help, monitor, read, write, ports };
+enum class Command { help, monitor, read, write, ports, report };
 
 struct Options {
     Command command = Command::help;
@@ -42,7 +42,15 @@ struct Options {
     std::optional<std::string> config_file;
     bool defaults = false;
     bool verify = false;
+    // report
+    std::optional<std::string> report_file;
+    std::optional<double> minutes;  // default_report_minutes when not given
 };
+
+// The span a report looks at when --minutes is not given, and the longest it
+// may ask for: the day the history keeps.
+inline constexpr double default_report_minutes = 1;
+inline constexpr double longest_report_minutes = 24 * 60;
 
 // Home Assistant's own discovery prefix, for --mqtt-discovery without one.
 inline constexpr std::string_view default_discovery_prefix = "homeassistant";

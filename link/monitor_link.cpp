@@ -1,6 +1,7 @@
 #include "link/monitor_link.h"
 
 #include <array>
+#include <thread>
 
 #include "link/port_binding.h"
 #include "link/port_names.h"
@@ -113,6 +114,17 @@ LinkState MonitorLink::state() const {
     case OpenFailure::other: return {.condition = LinkCondition::cannot_open, .reason = port_.failure_text()};
     }
     return {};
+}
+
+void run_monitor(MonitorLink& link, std::chrono::steady_clock::time_point end, const MonitorRun& run) {
+    using Clock = std::chrono::steady_clock;
+    MonitorClock clock(Clock::now());
+    while (run.go_on() && Clock::now() < end) {
+        if (clock.take_due(Clock::now()).watchdog) run.watchdog(link.watchdog());
+        const auto until = std::min(clock.next_watchdog(), end);
+        run.frames(link.poll_waiting(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now())));
+        if (!link.port().is_open()) std::this_thread::sleep_until(std::min(clock.next(), end));
+    }
 }
 
 }  // namespace zelk20

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -163,5 +164,19 @@ private:
     SerialPort port_;
     FrameAssembler assembler_;
 };
+
+// What a program without a window's timers does with its link's frames and
+// watchdog ticks, and when it stops (asked between reads, at least once per frame or second).
+struct MonitorRun {
+    std::function<bool()> go_on;
+    std::function<void(const std::vector<Frame>&)> frames;
+    std::function<void(bool silent)> watchdog;
+};
+
+// Runs `link` on a MonitorClock until `end` or until `run.go_on` says no. The
+// read waits for the module's bytes up to the watchdog's next tick, so the
+// program wakes once per frame, not every 50 ms; a port that is not open is
+// paced like the window's poll tick, so that a port that is gone costs no CPU.
+void run_monitor(MonitorLink& link, std::chrono::steady_clock::time_point end, const MonitorRun& run);
 
 }  // namespace zelk20

@@ -555,5 +555,103 @@ TEST_F(Zelk20ctl, SilentModuleExitsOneAfterAllAttempts) {
     EXPECT_EQ(run.out, "");
 }
 
+// The report's text as pdftotext gives it; its pages as pdfinfo counts them.
+struct PdfText {
+    std::string text;
+    int pages = 0;
+};
+
+PdfText pdf_text(const fs::path& file, const fs::path& folder) {
+    PdfText pdf;
+    pdf.text = run_program("/usr/bin/pdftotext", {"-layout", file.string(), "-"}, folder).out;
+    const std::string info = run_program("/usr/bin/pdfinfo", {file.string()}, folder).out;
+    const std::size_t at = info.find("Pages:");
+    if (at != std::string::npos) pdf.pages = std::atoi(info.c_str() + at + 6);
+    return pdf;
+}
+
+// The report as a cabinet computer's cron job writes it: the configuration
+// read from the module, the present values and the alarm that lit, on one to
+// three pages, in either language.
+TEST_F(Zelk20ctl, ReportHoldsTheConfigurationReadTheValuesAndTheAlarmInEitherLanguage) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    module->set_parameters({0xFA, 0xC8, 0xC9, 0x0A, 0xD2, 0x97, 0x05, 0x01, 0x98, 0x02});
+    module->set_faults({.alarm = 0x10});
+    struct Case {
+        const char* language;
+        const char* said;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"de", "Bericht geschrieben: ",
+         {"Servicebericht ZELK20", "Modul: ZELK20-Version: V1.3", "Konfiguration des Moduls (zuletzt gelesen)",
+          "Grenzwerte I[A]: In1 1,0 In2 21,0 Out 15,1", "Überstrom I2", "Konfiguration geladen", "Verlauf "}},
+        {"en", "report written to ",
+         {"Service report ZELK20", "module: ZELK20-Version: V1.3", "The module's configuration (last read)",
+          "threshold I[A]: In1 1,0 In2 21,0 Out 15,1", "overcurrent I2", "configuration loaded", "History "}},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = temp.path() / (std::string("visit-") + c.language + ".pdf");
+        const ProgramRun run = ctl({"report", file.string(), "--minutes", "0.05", "--lang", c.language});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, c.said + file.string() + "\n")) << run.err;
+        const PdfText pdf = pdf_text(file, temp.path());
+        for (const std::string& line : c.expected) EXPECT_TRUE(contains(pdf.text, line)) << line << "\n---\n" << pdf.text;
+        EXPECT_GE(pdf.pages, 1);
+        EXPECT_LE(pdf.pages, 3);
+    }
+}
+
+// A module that streams but does not answer the read: the report is still
+// written, says plainly that no configuration was read, and the exit code tells the cron job.
+TEST_F(Zelk20ctl, ReportOfAModuleThatDoesNotAnswerTheReadSaysSoAndExitsOne) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    module->set_faults({.truncate_answer = 1});
+    const fs::path file = temp.path() / "visit.pdf";
+    const ProgramRun run = ctl({"report", file.string(), "--minutes", "0.05"});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "communikation error! (13 attempts)")) << run.err;
+    EXPECT_TRUE(contains(run.err, "the report says that the configuration was not read")) << run.err;
+    const PdfText pdf = pdf_text(file, temp.path());
+    EXPECT_TRUE(contains(pdf.text, "No configuration was read or written this session.")) << pdf.text;
+    EXPECT_TRUE(contains(pdf.text, "module: configuration not read this session")) << pdf.text;
+    EXPECT_TRUE(contains(pdf.text, "In1: ")) << pdf.text;  // the present values, from the frames
+}
+
+// Ctrl-C (or a cron job's kill) ends the monitor run early: the report of what came is still written.
+TEST_F(Zelk20ctl, ReportStoppedBySignalIsWrittenFromWhatCameSoFar) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const fs::path file = temp.path() / "visit.pdf";
+    ChildProgram child(ZELK20CTL_PATH, {"report", file.string(), "--minutes", "10"}, temp.path());
+    ASSERT_TRUE(child.started());
+    // The read answered, and frames streaming again to the monitor run (the
+    // module pauses its stream for a second after a request).
+    ASSERT_TRUE(wait_until([&] { return module->answers_sent() >= 1; }, 15s));
+    const std::size_t after_read = module->frames_sent();
+    ASSERT_TRUE(wait_until([&] { return module->frames_sent() >= after_read + 5; }, 15s));
+    child.signal(SIGTERM);
+    const ProgramRun run = child.wait(40s);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_LT(run.took, 30s);  // not the ten minutes asked for
+    EXPECT_TRUE(contains(run.err, "report written to " + file.string())) << run.err;
+    EXPECT_TRUE(contains(pdf_text(file, temp.path()).text, "The module's configuration (last read)"));
+}
+
+// zelk20ctl hands report to the drawing program beside it; without it, it
+// says where it looked and writes nothing.
+TEST_F(Zelk20ctl, ReportWithoutItsDrawingProgramSaysWhereItLookedAndExitsTwo) {
+    const fs::path alone = temp.path() / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(ZELK20CTL_PATH, alone / "zelk20ctl");
+    const fs::path file = temp.path() / "visit.pdf";
+    const ProgramRun run = run_program((alone / "zelk20ctl").string(), {"report", file.string(), "--lang", "de"},
+                                       temp.path());
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_TRUE(contains(run.err, "report braucht " + (alone / "zelk20-report").string() +
+                                      " neben zelk20ctl: No such file or directory"))
+        << run.err;
+    EXPECT_FALSE(fs::exists(file));
+}
+
 }  // namespace
 }  // namespace zelk20::test

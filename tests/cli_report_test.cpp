@@ -351,6 +351,13 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(parse({"read", "--port", "com10"}).options.value_or(Options{}).port, "COM10");
     EXPECT_EQ(parse({"read", "--port", "Com2"}).options.value_or(Options{}).port, "COM2");
     EXPECT_EQ(parse({"write", "--defaults"}).options.value_or(Options{}).defaults, true);
+    const auto report = parse({"report", "visit.pdf", "--minutes", "1440", "--port", "COM3"});
+    ASSERT_TRUE(report.options) << report.error;
+    EXPECT_EQ(report.options->command, Command::report);
+    EXPECT_EQ(report.options->report_file, "visit.pdf");
+    EXPECT_DOUBLE_EQ(report.options->minutes.value_or(0), 1440);
+    EXPECT_EQ(report.options->port, "COM3");
+    EXPECT_EQ(parse({"report", "visit.pdf"}).options.value_or(Options{}).minutes, std::nullopt);  // one minute
     const auto ports = parse({"ports", "--lang", "de"});
     ASSERT_TRUE(ports.options) << ports.error;
     EXPECT_EQ(ports.options->command, Command::ports);
@@ -363,8 +370,8 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         const char* reason;
     };
     const Case cases[] = {
-        {{}, "a command is needed: monitor, read, write or ports"},
-        {{"ports", "--port", "COM2"}, "--port goes with monitor, read and write"},
+        {{}, "a command is needed: monitor, read, write, ports or report"},
+        {{"ports", "--port", "COM2"}, "--port goes with monitor, read, write and report"},
         {{"ports", "--frames", "3"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
         {{"flash"}, "unknown command flash"},
         {{"read", "--baud", "19200"}, "unknown option --baud"},
@@ -397,6 +404,16 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
          "--mqtt-discovery=ha/# cannot be an MQTT topic: no + or # and no control characters"},
         {{"monitor", "--mqtt-discovery"}, "--name, --mqtt-discovery and --mqtt-ca go with --mqtt"},
         {{"monitor", "--mqtt-ca", "ca.pem", "--lang", "de"}, "--name, --mqtt-discovery und --mqtt-ca gehören zu --mqtt"},
+        {{"report"}, "report needs the PDF file's name"},
+        {{"report", "--minutes", "5", "--lang", "de"}, "report braucht den Namen der PDF-Datei"},
+        {{"report", "r.pdf", "s.pdf"}, "unexpected argument s.pdf"},
+        {{"report", "r.pdf", "--minutes", "0"}, "--minutes needs a number above 0, at most 1440 (a day)"},
+        {{"report", "r.pdf", "--minutes", "1440.5"}, "--minutes needs a number above 0, at most 1440 (a day)"},
+        {{"report", "r.pdf", "--minutes", "ten"}, "--minutes needs a number above 0, at most 1440 (a day)"},
+        {{"report", "r.pdf", "--minutes"}, "--minutes needs a number above 0, at most 1440 (a day)"},
+        {{"monitor", "--minutes", "5"}, "--minutes goes with report"},
+        {{"report", "r.pdf", "--seconds", "5"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
+        {{"report", "r.pdf", "--mqtt", "mqtt://b"}, "--mqtt goes with monitor"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = parse(c.arguments);

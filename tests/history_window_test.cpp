@@ -206,6 +206,7 @@ private slots:
     void value_axes_show_the_values_and_mark_thresholds_outside();
     void day_view_keeps_a_one_frame_dip();
     void lines_shown_live_fold_into_buckets_as_a_rebuild_does();
+    void lines_drawn_afresh_hold_the_bucket_still_filling();
     void report_holds_the_configuration_and_events_data();
     void report_holds_the_configuration_and_events();
 
@@ -1191,6 +1192,44 @@ void HistoryWindowTest::lines_shown_live_fold_into_buckets_as_a_rebuild_does() {
             QVERIFY((std::isnan(rebuilt[n].second) && std::isnan(live[k][n].second)) || rebuilt[n].second == live[k][n].second);
         }
     }
+}
+
+// Drawn afresh, the lines hold the points that have left the full rate
+// while their bucket is still filling: no stretch of up to ten seconds
+// without a line where the full rate begins.
+void HistoryWindowTest::lines_drawn_afresh_hold_the_bucket_still_filling() {
+    TVerlauf window;
+    const auto end = std::chrono::system_clock::now();
+    feed_an_hour(window, end, std::chrono::hours(2));
+    // More frames until a second and more of points has left the full rate into the filling bucket.
+    const HistoryPoint last = window.history().points().back();
+    Moment at{last.time, std::chrono::steady_clock::now()};
+    const auto filled = [&] {
+        const std::optional<HistoryBucket>& filling = window.history().filling();
+        return filling && window.history().points().front().axis - filling->axis > 1;
+    };
+    for (int n = 0; n < 60 && !filled(); ++n) {
+        at.wall += std::chrono::milliseconds(200);
+        at.steady += std::chrono::milliseconds(200);
+        window.frame_taken(last.values, at);
+    }
+    QVERIFY(filled());
+    const HistoryBucket filling = *window.history().filling();
+    const double full_rate_from = window.history().points().front().axis;
+    window.show();  // drawn afresh from the history
+    auto* plot = control<QCustomPlot>(&window, "diagramm");
+    const auto between = [&](const char* name) {
+        QList<double> values;
+        const QCPGraph* graph = graph_named(plot, name);
+        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
+            if (it->key > filling.axis && it->key < full_rate_from) values << it->value;
+        }
+        return values;
+    };
+    QCOMPARE(between("In1 U"), (QList<double>{filling.lowest.measured_hundredths[0] / 100.0,
+                                              filling.highest.measured_hundredths[0] / 100.0}));
+    QVERIFY(!between("In1 Umin").isEmpty());
+    QVERIFY(!between("Out Imax").isEmpty());
 }
 
 void HistoryWindowTest::report_holds_the_configuration_and_events_data() {

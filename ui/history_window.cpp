@@ -249,7 +249,12 @@ void TVerlauf::berichtClick() {
     if (chosen) write_report(*chosen);
 }
 
-bool TVerlauf::write_report(const QString& file) {
+void TVerlauf::show_last(std::chrono::seconds span) {
+    if (plot_ == nullptr) build_controls();
+    plot_->set_span(span);
+}
+
+std::optional<QString> TVerlauf::write_report(const QString& file) {
     if (plot_ == nullptr) build_controls();
     if (!isVisible()) plot_->rebuild();
     const auto [from, to] = plot_->shown_span();
@@ -274,7 +279,7 @@ bool TVerlauf::write_report(const QString& file) {
     } else {
         recording_->clear_status();
     }
-    return !failed;
+    return failed;
 }
 
 void TVerlauf::note(std::span<const HistoryEvent> events) {

@@ -74,8 +74,12 @@ public:
     void bild_speichernClick();
     // "Bericht...": the service report as a PDF, to the file chosen.
     void berichtClick();
-    // The service report of the view shown to `file`; false (the status line says why) when it cannot be written.
-    bool write_report(const QString& file);
+    // The service report of the view shown to `file`; the system's reason
+    // (which the status line shows too) when it cannot be written.
+    std::optional<QString> write_report(const QString& file);
+    // The view of the last `span`, whatever the span list offers: the report
+    // of a monitor run of that length (zelk20ctl report).
+    void show_last(std::chrono::seconds span);
     void pauseClick();
     void zeitraumChange();
 

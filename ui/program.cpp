@@ -22,14 +22,10 @@ void follow_configuration(Tpara* para, TForm1* main, TVerlauf* verlauf) {
     QObject::connect(para, &Tpara::configuration_loaded, main,
                      [main](const ReadAnswer& answer) { main->configuration_known(answer.set); });
     QObject::connect(para, &Tpara::configuration_written, main, &TForm1::configuration_known);
-    QObject::connect(para, &Tpara::configuration_loaded, verlauf, [verlauf](const ReadAnswer& answer) {
-        // The module's version and Fa number, which the parameter window shows for five seconds only.
-        verlauf->configuration_step(ConfigurationStep::loaded,
-                                    latin1(version_line(answer)) + ", " + latin1(fa_line(answer)));
-    });
+    QObject::connect(para, &Tpara::configuration_loaded, verlauf,
+                     [verlauf](const ReadAnswer& answer) { history_takes_configuration(verlauf, answer); });
     QObject::connect(para, &Tpara::configuration_written, verlauf,
                      [verlauf] { verlauf->configuration_step(ConfigurationStep::written); });
-    QObject::connect(para, &Tpara::configuration_loaded, verlauf, &TVerlauf::configuration_read);
     QObject::connect(para, &Tpara::configuration_written, verlauf, &TVerlauf::configuration_written);
     QObject::connect(para, &Tpara::defaults_filled_in, verlauf,
                      [verlauf] { verlauf->configuration_step(ConfigurationStep::defaults); });
@@ -42,6 +38,12 @@ void follow_configuration(Tpara* para, TForm1* main, TVerlauf* verlauf) {
 }
 
 }  // namespace
+
+void history_takes_configuration(TVerlauf* verlauf, const ReadAnswer& answer) {
+    // The module's version and Fa number, which the parameter window shows for five seconds only.
+    verlauf->configuration_step(ConfigurationStep::loaded, latin1(version_line(answer)) + ", " + latin1(fa_line(answer)));
+    verlauf->configuration_read(answer);
+}
 
 void feed_history(TForm1* main, TVerlauf* verlauf) {
     QObject::connect(main, &TForm1::frame_taken, verlauf,

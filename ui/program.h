@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameter/line_messages.h"
+
 class TForm1;
 class Tpara;
 class TInfo;
@@ -23,6 +25,10 @@ struct ProgramWindows {
 // and applies the German text set. Shows nothing; the caller shows the main
 // window, runs the event loop and deletes the four windows afterwards.
 ProgramWindows start_program();
+
+// A configuration the parameter window read, for the history: its event
+// with the module's version and Fa number, and the service report's set.
+void history_takes_configuration(TVerlauf* verlauf, const zelk20::ReadAnswer& answer);
 
 // The main window's monitor feeding the history window: accepted frames,
 // watchdog ticks, the hand-over and the port's return. Part of the start;

@@ -1,0 +1,62 @@
+// zelk20-report: zelk20ctl report, which draws the history window's service
+// report and so needs Qt's drawing; zelk20ctl hands the command over to it so
+// that its other commands do without Qt. Runs without a display (a cabinet
+// computer's cron job has none).
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include <QApplication>
+
+#include "cli/commands.h"
+#include "ui/history_window.h"
+#include "ui/program.h"
+
+namespace {
+
+// What the command gathers, into a history window that is never shown.
+class HistoryDrawing : public zelk20::cli::ReportDrawing {
+public:
+    void configuration_read(const zelk20::ReadAnswer& answer) override {
+        history_takes_configuration(&verlauf_, answer);
+    }
+    void port_in_use(const std::string& port, const std::string& device) override {
+        verlauf_.port_in_use(QString::fromStdString(port), QString::fromStdString(device));
+    }
+    void frame_taken(const zelk20::StatusValues& values) override { verlauf_.frame_taken(values); }
+    void watchdog_tick(bool silent) override { verlauf_.watchdog_tick(silent); }
+    std::optional<std::string> write(const std::string& file, std::chrono::seconds span,
+                                     zelk20::Language language) override {
+        verlauf_.apply_language(language);
+        verlauf_.show_last(span);
+        const std::optional<QString> failed = verlauf_.write_report(QString::fromStdString(file));
+        if (!failed) return std::nullopt;
+        return failed->toStdString();
+    }
+
+private:
+    TVerlauf verlauf_;
+};
+
+// Qt's notes on its own set-up: a cron job has no runtime folder, which the
+// report does not use, and its mail should carry the command's lines only.
+void pass_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    if (message.contains("XDG_RUNTIME_DIR")) return;
+    std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(pass_qt_message);
+    QApplication application(argc, argv);
+    // Settings of its own: the window user's arrangement does not shape the report.
+    QApplication::setOrganizationName("KORVA");
+    QApplication::setApplicationName("ZELK20 report");
+    QApplication::setApplicationVersion(program_version);
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    HistoryDrawing drawing;
+    return zelk20::cli::run(arguments, std::cout, std::cerr, &drawing);
+}
