@@ -81,7 +81,7 @@ std::vector<GapSpan> gap_spans(const History& history, double from, double to) {
 }
 
 ValueScale value_scale(std::optional<ValueRange> shown, std::span<const double> thresholds, bool with_thresholds,
-                       ValueRange empty, double least_margin) {
+                       ValueRange empty, double least_margin, double top_share) {
     ValueRange values = shown.value_or(empty);
     if (with_thresholds) {
         for (double threshold : thresholds) {
@@ -91,6 +91,9 @@ ValueScale value_scale(std::optional<ValueRange> shown, std::span<const double> 
     }
     const double margin = std::max(0.05 * (values.upper - values.lower), least_margin);
     ValueScale scale{{values.lower - margin, values.upper + margin}, {}, {}};
+    if (top_share > 0 && top_share < 1) {
+        scale.range.upper += (scale.range.upper - scale.range.lower) * top_share / (1 - top_share);
+    }
     for (std::size_t k = 0; k < thresholds.size(); ++k) {
         if (thresholds[k] > scale.range.upper) scale.above.push_back(k);
         if (thresholds[k] < scale.range.lower) scale.below.push_back(k);

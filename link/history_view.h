@@ -36,9 +36,10 @@ std::vector<AlarmBand> alarm_bands(const History& history, double from, double t
 std::vector<GapSpan> gap_spans(const History& history, double from, double to);
 
 // A value axis: the values shown with a margin, or `empty` when none are
-// shown; the thresholds in it as they are, those outside listed (by their
-// index in `thresholds`) to be marked at its edge. With `with_thresholds`
-// the range takes them in too.
+// shown, and above them `top_share` of its height kept free (the lanes where
+// the alarm bands run); the thresholds in it as they are, those outside
+// listed (by their index in `thresholds`) to be marked at its edge. With
+// `with_thresholds` the range takes them in too.
 struct ValueRange {
     double lower = 0;
     double upper = 0;
@@ -49,6 +50,6 @@ struct ValueScale {
     std::vector<std::size_t> below;  // under the lower edge
 };
 ValueScale value_scale(std::optional<ValueRange> shown, std::span<const double> thresholds, bool with_thresholds,
-                       ValueRange empty, double least_margin);
+                       ValueRange empty, double least_margin, double top_share);
 
 }  // namespace zelk20

@@ -1114,12 +1114,18 @@ void HistoryWindowTest::value_axes_show_the_values_and_mark_thresholds_outside()
     QCPAxis* voltages = plot->axisRect(0)->axis(QCPAxis::atLeft);
     // Currents of 1,5 to 4,5 A under thresholds of 5 and 8 A; voltages of 23 to 24,5 V over 20,4 V
     // (once the redraw the frames asked for has run).
-    QTRY_VERIFY(currents->range().upper < 5.0);
-    QCOMPARE_GT(voltages->range().lower, 20.4);
+    QTRY_VERIFY(voltages->range().lower > 20.4);
+    QCOMPARE_LT(currents->range().upper, 8.0);
+    QCOMPARE_GT(currents->range().lower, 1.0);
+    // The highest current stays below the lanes of the alarm bands along the top.
+    const double lanes = 1 + 4 * (5 + 1);  // three over-currents and the hardware fault
+    QCOMPARE_GE(currents->coordToPixel(4.5), plot->axisRect(1)->top() + lanes);
     auto* above = control<QCPItemText>(&window, "grenze_oben_i");
     auto* below = control<QCPItemText>(&window, "grenze_unten_u");
     QVERIFY(above->visible());
-    QCOMPARE(above->text(), QString("\u25B2 In1 5  In2 5  Out 8 A"));
+    // Marked at the edge: the thresholds over the axis, and only those.
+    const QString five_amperes = currents->range().upper < 5.0 ? "In1 5  In2 5  " : "";
+    QCOMPARE(above->text(), "\u25B2 " + five_amperes + "Out 8 A");
     QVERIFY(below->visible());
     QCOMPARE(below->text(), QString("\u25BC In1 20,4  In2 20,4  Out 20,4 V"));
     // The button takes them into view.
@@ -1136,7 +1142,7 @@ void HistoryWindowTest::value_axes_show_the_values_and_mark_thresholds_outside()
                       Qt::NoModifier);
     QApplication::sendEvent(plot, &twice);
     QVERIFY(!control<QPushButton>(&window, "grenzwerte_zeigen")->isChecked());
-    QCOMPARE_LT(currents->range().upper, 5.0);
+    QCOMPARE_LT(currents->range().upper, 8.0);
 }
 
 // A day at five frames a second: older than the hour at full rate, the

@@ -321,8 +321,10 @@ void HistoryPlot::fit_value_axes() {
                 break;
             }
         }
-        const ValueScale scale =
-            value_scale(shown, thresholds, show_thresholds_->isChecked(), empty_ranges[r], least_margins[r]);
+        // The highest values stay clear of the lanes along the top where the alarm bands run.
+        const double lanes = marks_[r]->bands_height() / std::max(1, axis_rects_[r]->height());
+        const ValueScale scale = value_scale(shown, thresholds, show_thresholds_->isChecked(), empty_ranges[r],
+                                             least_margins[r], std::min(lanes, 0.5));
         axis_rects_[r]->axis(QCPAxis::atLeft)->setRange(scale.range.lower, scale.range.upper);
         const auto marked = [&](const std::vector<std::size_t>& outside, const char* arrow) {
             QStringList parts;
@@ -476,7 +478,22 @@ QPixmap HistoryPlot::picture(const QStringList& title) {
 
 void HistoryPlot::draw_into(QCPPainter* painter, QSize size) {
     hide_readout();
+    // The value axes fitted at the drawing's height, where the alarm bands'
+    // lanes take another share of it than on the screen (or, in a window never
+    // shown, than in a plot never laid out).
+    const QRect on_screen = plot_->viewport();
+    lay_out(QRect(QPoint(0, 0), size));
+    fit_value_axes();
     plot_->toPainter(painter, size.width(), size.height());
+    lay_out(on_screen);
+    fit_value_axes();
+}
+
+void HistoryPlot::lay_out(const QRect& viewport) {
+    plot_->setViewport(viewport);
+    for (const auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout}) {
+        plot_->plotLayout()->update(phase);
+    }
 }
 
 double HistoryPlot::last_redraw_ms() const { return plot_->replotTime(false); }

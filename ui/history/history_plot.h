@@ -84,6 +84,8 @@ private:
     void set_series_visible(std::size_t series, bool visible);
     // Each value axis over the values its shown lines hold in view; the thresholds outside it marked at its edge.
     void fit_value_axes();
+    // The plot's parts placed for a drawing of the viewport's size.
+    void lay_out(const QRect& viewport);
     void held_by_mouse();
     void show_readout(double x_pixel);
     void hide_readout();
