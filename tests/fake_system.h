@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include "tests/environment.h"
+
 namespace zelk20::test {
 
 enum class KernelLayout { before_6_5, from_6_5 };
@@ -292,13 +294,13 @@ class SystemRoot {
 public:
     explicit SystemRoot(const std::filesystem::path& root) {
         if (const char* before = std::getenv(variable)) before_ = before;
-        ::setenv(variable, root.c_str(), 1);
+        set_variable(variable, root.string());
     }
     ~SystemRoot() {
         if (before_) {
-            ::setenv(variable, before_->c_str(), 1);
+            set_variable(variable, *before_);
         } else {
-            ::unsetenv(variable);
+            unset_variable(variable);
         }
     }
     SystemRoot(const SystemRoot&) = delete;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/environment.h"
+
 namespace zelk20::test {
 
 class PortMapping {
@@ -20,17 +22,17 @@ public:
     ~PortMapping() { restore(); }
 
     // COMk opens `device`.
-    void map(int number, const std::string& device) { ::setenv(remember(number).c_str(), device.c_str(), 1); }
+    void map(int number, const std::string& device) { set_variable(remember(number), device); }
     // COMk reaches what the system's port list gives it.
-    void unmap(int number) { ::unsetenv(remember(number).c_str()); }
+    void unmap(int number) { unset_variable(remember(number)); }
 
     // Every variable touched back as it was.
     void restore() {
         for (const auto& [variable, before] : before_) {
             if (before) {
-                ::setenv(variable.c_str(), before->c_str(), 1);
+                set_variable(variable, *before);
             } else {
-                ::unsetenv(variable.c_str());
+                unset_variable(variable);
             }
         }
         before_.clear();
