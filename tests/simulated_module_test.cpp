@@ -112,13 +112,21 @@ TEST_F(PacedModuleTest, FramesCarryTheGivenContentBackToBackAtTheLineRate) {
     SerialPort port = SerialPort::open(module->port_path());
     ASSERT_TRUE(port.is_open());
     port.set_timeouts({.read_interval = 500ms, .read_total_constant = 3000ms});
-    Bytes frames(3 * 36);
+    constexpr std::size_t count = 10;
+    Bytes frames(count * 36);
     ASSERT_EQ(port.read(std::span(frames).first(1)), 1u);
     const auto first_byte = std::chrono::steady_clock::now();
     ASSERT_EQ(port.read(std::span(frames).subspan(1)), frames.size() - 1);
-    // 107 bytes at 1.04 ms each: never faster, however idle the machine.
-    EXPECT_GE(std::chrono::steady_clock::now() - first_byte, 105ms);
-    EXPECT_EQ(frames, test::concat({test::numbered_frame(1), test::numbered_frame(2), test::numbered_frame(3)}));
+    // 359 bytes at 1.04 ms each take 373 ms, never less however idle the
+    // machine; the bound leaves room for a reader that woke late to the
+    // first byte on a busy one (the bytes meanwhile already waiting).
+    EXPECT_GE(std::chrono::steady_clock::now() - first_byte, 300ms);
+    Bytes expected;
+    for (std::size_t n = 1; n <= count; ++n) {
+        const Bytes frame = test::numbered_frame(n);
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(frames, expected);
 }
 
 }  // namespace
