@@ -52,7 +52,7 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       configuration, the present values and lamps, the plot of the run and
       its events, and says where. Ctrl-C ends the monitoring early and the
       report is written from what came. Drawn by zelk20-report, which must
-      lie beside zelk20ctl. Not available on Windows yet.
+      lie beside zelk20ctl.
 
 Options
   --port P     COM1 to COM11 (as the windows map them, see ports) or a
@@ -124,8 +124,7 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Konfiguration, die aktuellen Werte und Meldungen, den Verlauf des Laufs
       und seine Ereignisse, und sagt, wohin. Strg-C beendet das Beobachten
       früher, der Bericht wird aus dem Gekommenen geschrieben. Gezeichnet von
-      zelk20-report, das neben zelk20ctl liegen muss. Unter Windows noch
-      nicht verfügbar.
+      zelk20-report, das neben zelk20ctl liegen muss.
 
 Optionen
   --port P     COM1 bis COM11 (wie in den Fenstern, siehe ports) oder ein

@@ -130,7 +130,6 @@ inline constexpr Message report_not_written{"Bericht {} lässt sich nicht schrei
 // The report draws with Qt, in a program of its own beside zelk20ctl; the system's reason goes last.
 inline constexpr Message report_program_missing{"report braucht {} neben zelk20ctl: {}",
                                                 "report needs {} beside zelk20ctl: {}"};
-inline constexpr Message report_not_here{"report gibt es unter Windows noch nicht", "report is not available on Windows yet"};
 }  // namespace texts
 
 // zelk20ctl --help.

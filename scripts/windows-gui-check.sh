@@ -56,7 +56,8 @@ check "zelk20.exe carries its version resource" 0 "ZELK20 service tool" "$versio
 code=0
 unzip -l build-windows-gui/zelk20-*-win64.zip >"$out"
 ! grep -qi '\.dll$' "$out" || code=1
-check "the zip holds the programs, licence and README, and no DLL" 0 zelk20.exe zelk20ctl.exe LICENSE.txt README.txt
+check "the zip holds the programs, licence and README, and no DLL" 0 zelk20.exe zelk20ctl.exe zelk20-report.exe \
+  LICENSE.txt README.txt
 
 # The test program; Qt Test writes its log to a file (a program without a
 # console would send it to the debugger).
@@ -84,7 +85,7 @@ code=0
 timeout 120 wine "$setup" /S >"$out" 2>&1 </dev/null || code=$?
 ls "$installed" >>"$out" 2>&1 || true
 check "the installer puts the programs, licence and uninstaller in Program Files" 0 \
-  zelk20.exe zelk20ctl.exe LICENSE.txt README.txt Uninstall.exe
+  zelk20.exe zelk20ctl.exe zelk20-report.exe LICENSE.txt README.txt Uninstall.exe
 code=0
 find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' >"$out" 2>&1
 check "the installer adds a Start menu entry" 0 "ZELK20 service tool/ZELK20 service tool.lnk"
@@ -92,6 +93,21 @@ check "the installer adds a Start menu entry" 0 "ZELK20 service tool/ZELK20 serv
 code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" monitor --port COM10 --frames 2 >"$out" 2>&1 || code=$?
 check "the installed zelk20ctl.exe reaches COM10" 0 "| Uin1<Power Good" "2 frames shown"
+
+# report, handed to the zelk20-report.exe beside it: the PDF of COM10's run,
+# to a folder with a space and an umlaut in its name.
+report_dir="$work/Berichte Schaltschrank Ü3"
+mkdir -p "$report_dir"
+code=0
+timeout 120 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" report \
+  "$(windows_path "$report_dir/visit.pdf")" --port COM10 --minutes 0.05 >"$out" 2>&1 </dev/null || code=$?
+pdftotext -layout "$report_dir/visit.pdf" - >>"$out" 2>&1 || code=1
+check "the installed zelk20ctl.exe writes COM10's report" 0 "report written to" "Service report ZELK20" \
+  "The module's configuration (last read)" "Uin1<Power Good" "ZELK20-Version: V1.3"
+if [ -n "${ZELK20_SCREENSHOTS:-}" ] && [ -f "$report_dir/visit.pdf" ]; then
+  mkdir -p "$ZELK20_SCREENSHOTS"
+  cp "$report_dir/visit.pdf" "$ZELK20_SCREENSHOTS/wine_report_en.pdf"
+fi
 
 code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" --version >"$out" 2>&1 </dev/null || code=$?
@@ -117,7 +133,7 @@ if [ -n "$window" ] && [ -n "${ZELK20_SCREENSHOTS:-}" ]; then
   xdotool mousemove --window "$window" 728 $((596 + ${ZELK20_MENU_HEIGHT:-21})) click 1
   sleep 2
   import -window root "$ZELK20_SCREENSHOTS/wine_main_en.png"
-  echo "windows-gui-check: screenshots in $ZELK20_SCREENSHOTS (wine_main_de.png, wine_main_en.png)"
+  echo "windows-gui-check: screenshots in $ZELK20_SCREENSHOTS (wine_main_de.png, wine_main_en.png, wine_report_en.pdf)"
 fi
 kill "$program" 2>/dev/null || true
 timeout 20 wine taskkill /f /im zelk20.exe >/dev/null 2>&1 || true

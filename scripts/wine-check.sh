@@ -133,10 +133,12 @@ check "read of the silent COM3 exits 1 after 13 attempts" 1 "(13 attempts)"
 ctl write --defaults --port COM3
 check "write to the silent COM3 exits 1 after 13 attempts" 1 "(13 attempts)"
 
-# The report draws with Qt, which this zelk20ctl.exe lacks: it says so and writes nothing.
+# The report is drawn by zelk20-report.exe, which this build without Qt
+# lacks: zelk20ctl.exe says where it looked, and writes nothing.
 ctl report "$(windows_path "$work/visit.pdf")" --port COM1
 [ ! -e "$work/visit.pdf" ] || code=1
-check "report says it is not available on Windows yet, and writes nothing" 2 "report is not available on Windows yet"
+check "report without zelk20-report.exe says where it looked, and writes nothing" 2 "report needs " \
+  "\\cli\\zelk20-report.exe beside zelk20ctl: "
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

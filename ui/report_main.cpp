@@ -1,12 +1,14 @@
 // zelk20-report: zelk20ctl report, which draws the history window's service
 // report and so needs Qt's drawing; zelk20ctl hands the command over to it so
-// that its other commands do without Qt. Runs without a display (a cabinet
-// computer's cron job has none).
+// that its other commands do without Qt. It shows no window; on Linux it
+// needs no display either (a cabinet computer's cron job has none).
 #include <iostream>
 #include <string_view>
 #include <vector>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "cli/commands.h"
 #include "ui/history_window.h"
@@ -29,7 +31,8 @@ public:
                                      zelk20::Language language) override {
         verlauf_.apply_language(language);
         verlauf_.show_last(span);
-        const std::optional<QString> failed = verlauf_.write_report(QString::fromStdString(file));
+        // The file's name as the command line gave it, in the system's encoding.
+        const std::optional<QString> failed = verlauf_.write_report(QString::fromLocal8Bit(file));
         if (!failed) return std::nullopt;
         return failed->toStdString();
     }
@@ -49,13 +52,18 @@ void pass_qt_message(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", ZELK20_DRAWING_PLATFORM);
     qInstallMessageHandler(pass_qt_message);
     QApplication application(argc, argv);
-    // Settings of its own: the window user's arrangement does not shape the report.
     QApplication::setOrganizationName("KORVA");
     QApplication::setApplicationName("ZELK20 report");
     QApplication::setApplicationVersion(program_version);
+    // No settings kept: the window user's arrangement does not shape the
+    // report, and the run leaves nothing behind (on Windows, opening the
+    // settings alone makes a registry key).
+    const QTemporaryDir no_settings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, no_settings.path());
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     HistoryDrawing drawing;
     return zelk20::cli::run(arguments, std::cout, std::cerr, &drawing);
