@@ -377,9 +377,13 @@ int ports(const Options& options, std::ostream& out) {
 int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
     // The configuration first: the monitor run then ends at the present
     // values. The report's span takes both in, with the read's event.
+    // The history tells it as a hand-over, as in the windows: the module's
+    // pause in its stream after a request is then no silence of the link.
     const auto started = Clock::now();
+    drawing.handed_over();
     TransferSession session(options.port, stop_asked);
     const TransferResult read = session.load();
+    drawing.handed_back();
     const bool read_done = read.end == TransferEnd::done;
     if (read.end == TransferEnd::stopped || read.end == TransferEnd::port_unavailable) {
         return failed_transfer(options, read, err);

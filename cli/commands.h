@@ -20,6 +20,9 @@ namespace zelk20::cli {
 class ReportDrawing {
 public:
     virtual ~ReportDrawing() = default;
+    // The read has the port, as the parameter window has it after the hand-over.
+    virtual void handed_over() = 0;
+    virtual void handed_back() = 0;
     virtual void configuration_read(const ReadAnswer& answer) = 0;
     virtual void port_in_use(const std::string& port, const std::string& device) = 0;
     virtual void frame_taken(const StatusValues& values) = 0;

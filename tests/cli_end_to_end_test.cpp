@@ -581,14 +581,19 @@ TEST_F(Zelk20ctl, ReportHoldsTheConfigurationReadTheValuesAndTheAlarmInEitherLan
         const char* language;
         const char* said;
         std::vector<std::string> expected;
+        const char* link_event;  // none: the module's pause after the read is no silence
     };
     const Case cases[] = {
         {"de", "Bericht geschrieben: ",
          {"Servicebericht ZELK20", "Modul: ZELK20-Version: V1.3", "Konfiguration des Moduls (zuletzt gelesen)",
-          "Grenzwerte I[A]: In1 1,0 In2 21,0 Out 15,1", "Überstrom I2", "Konfiguration geladen", "Verlauf "}},
+          "Grenzwerte I[A]: In1 1,0 In2 21,0 Out 15,1", "Überstrom I2", "Konfiguration geladen", "Port übergeben",
+          "Port zurück", "Verlauf "},
+         "Verbindung zum Modul"},
         {"en", "report written to ",
          {"Service report ZELK20", "module: ZELK20-Version: V1.3", "The module's configuration (last read)",
-          "threshold I[A]: In1 1,0 In2 21,0 Out 15,1", "overcurrent I2", "configuration loaded", "History "}},
+          "threshold I[A]: In1 1,0 In2 21,0 Out 15,1", "overcurrent I2", "configuration loaded", "port handed over",
+          "port back", "History "},
+         "link to the module"},
     };
     for (const Case& c : cases) {
         const fs::path file = temp.path() / (std::string("visit-") + c.language + ".pdf");
@@ -597,6 +602,7 @@ TEST_F(Zelk20ctl, ReportHoldsTheConfigurationReadTheValuesAndTheAlarmInEitherLan
         EXPECT_TRUE(contains(run.err, c.said + file.string() + "\n")) << run.err;
         const PdfText pdf = pdf_text(file, temp.path());
         for (const std::string& line : c.expected) EXPECT_TRUE(contains(pdf.text, line)) << line << "\n---\n" << pdf.text;
+        EXPECT_FALSE(contains(pdf.text, c.link_event)) << pdf.text;
         EXPECT_GE(pdf.pages, 1);
         EXPECT_LE(pdf.pages, 3);
     }

@@ -19,6 +19,8 @@ namespace {
 // What the command gathers, into a history window that is never shown.
 class HistoryDrawing : public zelk20::cli::ReportDrawing {
 public:
+    void handed_over() override { verlauf_.handed_over(); }
+    void handed_back() override { verlauf_.handed_back(); }
     void configuration_read(const zelk20::ReadAnswer& answer) override {
         history_takes_configuration(&verlauf_, answer);
     }
