@@ -31,6 +31,10 @@ grep -q "^ExecStart=$work/prefix/bin/zelk20ctl monitor " "$unit" || fail "the un
 status=0
 "$work/prefix/bin/zelk20ctl" report "$work/report.pdf" --port "$work/no-such-tty" 2>"$work/report.err" || status=$?
 [ "$status" -eq 3 ] || fail "installed zelk20ctl report exits $status: $(cat "$work/report.err")"
+# Only the report's drawing needs Qt; a cabinet computer without a desktop
+# runs zelk20ctl's other commands without Qt's libraries.
+qt_libraries=$(ldd "$work/prefix/bin/zelk20ctl" | grep -i 'libQt' || true)
+[ -z "$qt_libraries" ] || fail "installed zelk20ctl loads Qt: $qt_libraries"
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/zelk20_*.deb)
