@@ -142,9 +142,11 @@ timeout 20 wine taskkill /f /im zelk20.exe >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\KORVA\ZELK20\verlauf' /v geometry /t REG_SZ /d kept /f >/dev/null 2>&1
 code=0
 timeout 120 wine "C:\\Program Files\\ZELK20 service tool\\Uninstall.exe" /S >"$out" 2>&1 </dev/null || code=$?
-# The uninstaller runs on from a copy of itself; wait for it.
-for _ in $(seq 150); do [ -e "$installed" ] || break; sleep 0.2; done
-leftovers=$( { [ ! -e "$installed" ] || find "$installed"; find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname '*ZELK20*'; } 2>&1)
+# The uninstaller runs on from a copy of itself, and removes the Start menu
+# entry after the program's folder; wait for both.
+leftovers() { { [ ! -e "$installed" ] || find "$installed"; find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname '*ZELK20*'; } 2>&1; }
+for _ in $(seq 150); do [ -z "$(leftovers)" ] && break; sleep 0.2; done
+leftovers=$(leftovers)
 if [ -n "$leftovers" ]; then code=1; echo "left behind: $leftovers" >>"$out"; fi
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZELK20 service tool' >/dev/null 2>&1; then
   code=1
