@@ -422,7 +422,6 @@ void HistoryWindowTest::full_event_list_drops_its_oldest_row_in_place() {
     using namespace std::chrono_literals;
     History history;
     ui::EventModel model(history, nullptr);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     Moment at = Moment::now();
     const auto add = [&](int n) {
         history.configuration(at, ConfigurationStep::file_saved, std::to_string(n));
@@ -431,6 +430,9 @@ void HistoryWindowTest::full_event_list_drops_its_oldest_row_in_place() {
     };
     for (int n = 0; n < static_cast<int>(history_event_capacity); ++n) add(n);
     QCOMPARE(model.rowCount({}), static_cast<int>(history_event_capacity));
+    // The model's own checks from the full list on: run at every one of the
+    // 10,000 rows coming in they take minutes under the address sanitizer.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     // The user's row: it keeps its event as rows come at the top and go at the bottom.

@@ -25,7 +25,10 @@ unit=$work/prefix/lib/systemd/system/zelk20-monitor@.service
 [ -f "$unit" ] || fail "no zelk20-monitor@.service"
 grep -q "^ExecStart=$work/prefix/bin/zelk20ctl monitor " "$unit" || fail "the unit does not start the installed zelk20ctl"
 # The installed companion runs on its own.
-"$work/prefix/bin/zelk20ctl" --help | grep -q '^Exit codes' || fail "installed zelk20ctl --help"
+# Outputs are taken whole before they are searched: grep -q leaves a pipe at
+# its first match, and the writer's broken pipe would fail the check.
+help=$("$work/prefix/bin/zelk20ctl" --help) || fail "installed zelk20ctl --help"
+grep -q '^Exit codes' <<<"$help" || fail "installed zelk20ctl --help lacks its exit codes"
 # report is handed to the zelk20-report beside it: a port that is not there is
 # that program's answer (3), not a missing program (2).
 status=0
@@ -45,8 +48,8 @@ for path in ./usr/bin/zelk20 ./usr/bin/zelk20ctl ./usr/bin/zelk20-report ./usr/b
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/zelk20-monitor@.service |
-  grep -q '^ExecStart=/usr/bin/zelk20ctl monitor ' || fail "the packaged unit does not start /usr/bin/zelk20ctl"
+packaged_unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/zelk20-monitor@.service)
+grep -q '^ExecStart=/usr/bin/zelk20ctl monitor ' <<<"$packaged_unit" || fail "the packaged unit does not start /usr/bin/zelk20ctl"
 for library in libqt6widgets6 libqcustomplot2.1-qt6 libstdc++6 qt6-translations-l10n libmosquitto1; do
   grep -q "$library" <<<"$depends" || fail "package does not depend on $library: $depends"
 done
