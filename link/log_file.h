@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -14,6 +15,13 @@ namespace zelk20 {
 class LogFile {
 public:
     enum class Start : std::uint8_t { replace, append };
+    // Why open() turned the file down, where the system's error alone would not say.
+    enum class Refusal : std::uint8_t {
+        none,
+        in_use,         // another writer holds its lock
+        not_a_file,     // a directory, a device, a FIFO or a socket: a log is never written into one
+        dangling_link,  // a symbolic link to nothing: no file is created through it
+    };
 
     LogFile() = default;
     ~LogFile();
@@ -22,23 +30,36 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Creates `path` if need be and takes the lock before anything is
-    // emptied: `start` replace empties it, append writes after what it holds.
-    // Another writer holding the lock: `locked_by_another()` and no file.
-    std::error_code open(const std::filesystem::path& path, Start start);
+    // Opens `path` for appending and takes its lock; nothing in it is changed
+    // yet. An existing regular file is opened, through a symbolic link too, as
+    // editors do; a new one is created, never through a symbolic link, so that
+    // a link planted in a shared folder cannot make the program create a file
+    // elsewhere. Nothing opened blocks: a FIFO is refused, not waited on.
+    std::error_code open(const std::filesystem::path& path);
     bool is_open() const;
-    bool locked_by_another() const { return locked_by_another_; }
-    // All of `bytes` in one write; a write that took only part is a failure.
+    Refusal refusal() const { return refusal_; }
+    bool locked_by_another() const { return refusal_ == Refusal::in_use; }
+
+    // The file's size now, and up to `limit` bytes of it from `offset` on.
+    std::uint64_t size() const;
+    std::string read(std::uint64_t offset, std::size_t limit) const;
+    // Cuts the file back to its first `size` bytes: 0 empties it.
+    std::error_code cut_to(std::uint64_t size);
+
+    // All of `bytes` in one write at the end. A write that took only part is
+    // a failure, and what it took is cut off again, so that no half row stays.
     std::error_code write(std::string_view bytes);
     // Whether `path` still names the file held open: false once it was
     // deleted, moved away or replaced by another.
     bool still_at(const std::filesystem::path& path) const;
+    // The file held has no name left at all: what was written is lost.
+    bool deleted() const;
 
 private:
     void close();
 
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
-    bool locked_by_another_ = false;
+    Refusal refusal_ = Refusal::none;
 };
 
 }  // namespace zelk20

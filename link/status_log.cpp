@@ -132,40 +132,115 @@ std::string local_clock_time(std::chrono::system_clock::time_point time) {
     return text.data();
 }
 
-CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format,
-                 LogFile::Start start)
-    : path_(path) {
-    error_ = file_.open(path, start);
-    if (error_) return;
-    std::error_code size_unknown;
-    if (start == LogFile::Start::append && std::filesystem::file_size(path, size_unknown) > 0 && !size_unknown) return;
-    // The byte-order mark and the header as the one first line.
+namespace {
+
+// Enough of a file's beginning for its first line: the longest header and more.
+constexpr std::size_t head_bytes = 4096;
+// How far back from its end a half row is looked for; a row is far shorter.
+constexpr std::size_t tail_bytes = 4096;
+
+std::string first_line_of(std::string_view header, CsvFormat format) {
     std::string first(spelling(format).byte_order_mark ? utf8_byte_order_mark : "");
     first += header;
-    add(first);
+    return first;
+}
+
+LogProblem problem_of(LogFile::Refusal refusal) {
+    switch (refusal) {
+    case LogFile::Refusal::in_use: return LogProblem::in_use;
+    case LogFile::Refusal::not_a_file: return LogProblem::not_a_file;
+    case LogFile::Refusal::dangling_link: return LogProblem::dangling_link;
+    case LogFile::Refusal::none: break;
+    }
+    return LogProblem::not_written;
+}
+
+}  // namespace
+
+CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format, std::nullopt_t)
+    : path_(path), header_(header), format_(format) {
+    if (const std::error_code error = file_.open(path)) fail(problem_of(file_.refusal()), error);
+}
+
+CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format, LogFile::Start start)
+    : CsvFile(path, header, format, std::nullopt) {
+    begin(start);
+}
+
+CsvFile CsvFile::held(const std::filesystem::path& path, std::string_view header, CsvFormat format) {
+    return CsvFile(path, header, format, std::nullopt);
+}
+
+LogStart CsvFile::start_found() const {
+    return log_start_of(file_.read(0, head_bytes), header_, format_);
+}
+
+void CsvFile::begin(LogFile::Start start) {
+    if (!good()) return;
+    if (start == LogFile::Start::replace) {
+        if (const std::error_code error = file_.cut_to(0)) return fail(LogProblem::not_written, error);
+    } else if (const LogStart found = start_found(); found == LogStart::other) {
+        return fail(LogProblem::header_differs);
+    } else if (found == LogStart::header_matches) {
+        // A row cut short (the power failed in its write) would run into the next one.
+        const std::uint64_t size = file_.size();
+        const std::uint64_t from = size > tail_bytes ? size - tail_bytes : 0;
+        const std::string tail = file_.read(from, static_cast<std::size_t>(size - from));
+        const std::size_t line_end = tail.rfind('\n');
+        if (!tail.empty() && tail.back() != '\n' && line_end != std::string::npos) {
+            if (const std::error_code error = file_.cut_to(from + line_end + 1)) {
+                return fail(LogProblem::not_written, error);
+            }
+        }
+        return;
+    }
+    if (file_.size() == 0) {
+        add(first_line_of(header_, format_));
+        rows_unchecked_ = 0;
+    }
 }
 
 void CsvFile::add(std::string_view row) {
-    if (error_) return;
+    // A file refused, or gone: its rows would go nowhere.
+    if (!file_.is_open() || problem_ == LogProblem::gone || problem_ == LogProblem::header_differs) return;
     std::string line(row);
     line += "\r\n";
-    error_ = file_.write(line);
+    if (const std::error_code error = file_.write(line)) return fail(LogProblem::not_written, error);
+    problem_ = LogProblem::none;
+    error_.clear();
+    ++rows_unchecked_;
 }
 
 void CsvFile::check_place() {
-    if (error_ || file_.still_at(path_)) return;
-    gone_ = true;
-    error_ = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!file_.is_open() || problem_ == LogProblem::gone) return;
+    if (file_.still_at(path_)) {
+        rows_unchecked_ = 0;
+        return;
+    }
+    deleted_ = file_.deleted();
+    fail(LogProblem::gone, std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+void CsvFile::fail(LogProblem problem, std::error_code error) {
+    problem_ = problem;
+    error_ = error;
+}
+
+LogStart log_start_of(std::string_view head, std::string_view header, CsvFormat format) {
+    if (head.empty()) return LogStart::empty;
+    const std::string expected = first_line_of(header, format) + "\r\n";
+    return head.substr(0, expected.size()) == expected ? LogStart::header_matches : LogStart::other;
 }
 
 LogStart existing_log_start(const std::filesystem::path& path, std::string_view header, CsvFormat format) {
+    // Only a regular file is read: a FIFO would keep the reader waiting.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return LogStart::empty;
     std::ifstream file(path, std::ios::binary);
-    std::string first;
-    if (!file || !std::getline(file, first)) return LogStart::empty;
-    std::string expected(spelling(format).byte_order_mark ? utf8_byte_order_mark : "");
-    expected += header;
-    expected += '\r';
-    return first == expected ? LogStart::header_matches : LogStart::other;
+    std::string head(head_bytes, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return log_start_of(head, header, format);
 }
 
 }  // namespace zelk20

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,43 +57,75 @@ std::string iso8601_local(std::chrono::system_clock::time_point time);
 // Local time of day as 14:05:09.042.
 std::string local_clock_time(std::chrono::system_clock::time_point time);
 
-// A CSV file written a line at a time, CR LF ended, each line in one write
-// straight to the file, so that a run cut short loses nothing already
-// written and a full disk never leaves half a line unreported. Locked against
-// a second writer while open.
-class CsvFile {
-public:
-    // Creates or empties `path` and writes `header` as its first line, after
-    // the byte-order mark where `format` has one. Appending, the header is
-    // written only to a file that is empty or new: whether the one there
-    // matches is for the caller to ask first (existing_log_start).
-    CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format = CsvFormat::plain,
-            LogFile::Start start = LogFile::Start::replace);
-
-    void add(std::string_view row);
-    // Now and then while a recording runs: a file deleted or moved away (or
-    // replaced by another) from under the program is a failure from then on,
-    // since its rows would go nowhere anyone can read.
-    void check_place();
-    // False once the file could not be created or a line could not be written.
-    bool good() const { return !error_; }
-    // Why, as the system said it when that happened.
-    const std::error_code& error() const { return error_; }
-    // Another writer held the file's lock when it was to be opened.
-    bool locked_by_another() const { return file_.locked_by_another(); }
-    // check_place() found it gone.
-    bool gone() const { return gone_; }
-
-private:
-    LogFile file_;
-    bool gone_ = false;
-    std::filesystem::path path_;
-    std::error_code error_;
-};
-
 // What a file that is to be appended to begins with, against a log's header
 // in `format` (its byte-order mark included).
 enum class LogStart : std::uint8_t { empty, header_matches, other };
+// From the file's first bytes (at least the header's line and its end).
+LogStart log_start_of(std::string_view head, std::string_view header, CsvFormat format);
 LogStart existing_log_start(const std::filesystem::path& path, std::string_view header, CsvFormat format);
+
+// What went wrong with a log file.
+enum class LogProblem : std::uint8_t {
+    none,
+    not_written,     // the system refused the open or a write: error() says why
+    in_use,          // another writer holds its lock
+    not_a_file,      // a directory, a device, a FIFO or a socket
+    dangling_link,   // a symbolic link to nothing, not followed to create a file
+    header_differs,  // to be continued, but it holds something other than this log
+    gone,            // deleted, moved away or replaced while written
+};
+
+// A CSV file written a line at a time, CR LF ended, each line in one write
+// straight to the file, so that a run cut short loses nothing already
+// written and a full disk never leaves half a line in it. Locked against a
+// second writer while open.
+class CsvFile {
+public:
+    // Opens `path`, takes its lock and begins it (see begin()).
+    CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format = CsvFormat::plain,
+            LogFile::Start start = LogFile::Start::replace);
+    // Opens `path` and takes its lock, changing nothing yet: begin() does.
+    static CsvFile held(const std::filesystem::path& path, std::string_view header, CsvFormat format);
+
+    // What the file held begins with.
+    LogStart start_found() const;
+    // replace empties the file; append continues one that begins with the
+    // header (a half row at its end, from a run cut short, is cut off) and
+    // refuses anything else, untouched. An empty file gets the header as its
+    // first line, after the byte-order mark where the format has one.
+    void begin(LogFile::Start start);
+
+    // A failed write leaves nothing of the row; the next row is tried again.
+    void add(std::string_view row);
+    // Now and then while it is written: a file deleted or moved away (or
+    // replaced by another) from under the program is a failure from then on,
+    // since its rows would go nowhere anyone can read.
+    void check_place();
+    // Rows written since check_place() last found the file in place: lost
+    // when it turns out deleted.
+    std::size_t rows_unchecked() const { return rows_unchecked_; }
+
+    bool good() const { return problem_ == LogProblem::none; }
+    LogProblem problem() const { return problem_; }
+    // The system's reason, as it said it when that happened.
+    const std::error_code& error() const { return error_; }
+    bool locked_by_another() const { return problem_ == LogProblem::in_use; }
+    bool gone() const { return problem_ == LogProblem::gone; }
+    // Gone with no name left: the rows since the last look are lost.
+    bool deleted() const { return deleted_; }
+
+private:
+    CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format, std::nullopt_t);
+    void fail(LogProblem problem, std::error_code error = {});
+
+    LogFile file_;
+    std::filesystem::path path_;
+    std::string header_;
+    CsvFormat format_;
+    LogProblem problem_ = LogProblem::none;
+    std::error_code error_;
+    std::size_t rows_unchecked_ = 0;
+    bool deleted_ = false;
+};
 
 }  // namespace zelk20

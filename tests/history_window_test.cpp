@@ -7,12 +7,17 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -27,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -661,28 +667,43 @@ void HistoryWindowTest::recording_in_the_format_chosen() {
 void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("english");
-    // Not even root can make a file there.
-    QTest::newRow("German") << "/proc/zelk20-history.csv" << false;
-    QTest::newRow("English") << "/proc/zelk20-history.csv" << true;
+    QTest::addColumn<QString>("german_reason");
+    QTest::addColumn<QString>("english_reason");
+    // Not even root can make a file there: the system's reason, in either language.
+    const QString absent = QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("German") << "/proc/zelk20-history.csv" << false << absent << absent;
+    QTest::newRow("English") << "/proc/zelk20-history.csv" << true << absent << absent;
+    // A FIFO is neither written into nor waited on; the reason is ours.
+    const QString fifo = QDir::temp().filePath("zelk20-history-fifo-" + QString::number(::getpid()) + ".csv");
+    QTest::newRow("a FIFO") << fifo << true << "keine gewöhnliche Datei, sondern ein Ordner, ein Gerät oder eine FIFO"
+                            << "not a regular file but a folder, a device or a FIFO";
 }
 
 void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red() {
     QFETCH(QString, path);
     QFETCH(bool, english);
+    QFETCH(QString, german_reason);
+    QFETCH(QString, english_reason);
+    const bool fifo = path.endsWith("-fifo-" + QString::number(::getpid()) + ".csv");
+    if (fifo) QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    const auto remove_fifo = qScopeGuard([&] {
+        if (fifo) QFile::remove(path);
+    });
     start();
     if (english) program->main()->englischClick();
     answer_next_dialog(path);
+    if (fifo) answer_existing_files("ersetzen");
     control<QPushButton>(verlauf(), "aufnahme")->click();
     auto* status = control<QLabel>(verlauf(), "aufnahme_status");
-    // Which file, and why, as the system says it.
-    const QString why = " (" + QString::fromLocal8Bit(std::strerror(ENOENT)) + ")";
-    QCOMPARE(status->text(),
-             QString(english ? "cannot write the file: " : "Datei lässt sich nicht schreiben: ") + path + why);
+    // Which file, and why.
+    QCOMPARE(status->text(), english ? "cannot write the file: " + path + " (" + english_reason + ")"
+                                     : "Datei lässt sich nicht schreiben: " + path + " (" + german_reason + ")");
     QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(!verlauf()->recording());
     QCOMPARE(control<QPushButton>(verlauf(), "aufnahme")->text(), QString(english ? "record..." : "Aufnahme..."));
     program->main()->deutschClick();  // the message follows the language
-    QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path + why);
+    QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path + " (" + german_reason + ")");
+    if (fifo) QVERIFY(QFileInfo(path).isFile() == false && QFileInfo::exists(path));
 }
 
 void HistoryWindowTest::recording_refused_by_another_writer_or_gone_is_reported_in_red() {

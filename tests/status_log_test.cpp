@@ -9,9 +9,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "link/history.h"
 #include "link/status_log.h"
+#include "tests/small_disk.h"
 #include "tests/temp_folder.h"
 #include "tests/test_frames.h"
 
@@ -180,9 +182,9 @@ TEST(CsvFile, SecondWriterIsRefusedWithoutTouchingTheFile) {
     EXPECT_FALSE(after.locked_by_another());
 }
 
-// A file deleted or moved away from under a recording, or a full disk, is
-// a failure, not rows written into nothing.
-TEST(CsvFile, GoneOrFullIsAFailure) {
+// A file deleted or moved away from under a recording is a failure, not
+// rows written into nothing; deleted, the rows since the last look are lost.
+TEST(CsvFile, GoneIsAFailureAndDeletedIsToldFromMoved) {
     test::TempFolder temp;
     const std::filesystem::path path = temp.path() / "log.csv";
     {
@@ -193,12 +195,18 @@ TEST(CsvFile, GoneOrFullIsAFailure) {
         file.check_place();
         EXPECT_FALSE(file.good());
         EXPECT_TRUE(file.gone());
+        EXPECT_FALSE(file.deleted());
     }
     {
         CsvFile file(path, "a,b");
+        file.add("1,2");
+        file.add("3,4");
+        EXPECT_EQ(file.rows_unchecked(), 2u);
         std::filesystem::remove(path);
         file.check_place();
         EXPECT_TRUE(file.gone());
+        EXPECT_TRUE(file.deleted());
+        EXPECT_EQ(file.rows_unchecked(), 2u);
     }
     {
         // Replaced by another file of the same name: the rows would go to the old one.
@@ -208,12 +216,87 @@ TEST(CsvFile, GoneOrFullIsAFailure) {
         file.check_place();
         EXPECT_TRUE(file.gone());
     }
-    if (std::filesystem::exists("/dev/full")) {
-        CsvFile full("/dev/full", "a,b");
-        EXPECT_FALSE(full.good());
-        EXPECT_EQ(full.error(), std::make_error_code(std::errc::no_space_on_device));
-        EXPECT_FALSE(full.gone());
+}
+
+// A log goes into a regular file only: a folder, a device or a FIFO is
+// refused untouched and nothing waits on it; an existing log is written
+// through a symbolic link as editors do, but no file is created through one.
+TEST(CsvFile, OnlyARegularFileIsWrittenAndNoneIsCreatedThroughALink) {
+    test::TempFolder temp;
+    const std::filesystem::path fifo = temp.path() / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(temp.path() / "folder.csv");
+    const std::filesystem::path elsewhere = temp.path() / "elsewhere.csv";
+    std::filesystem::create_symlink(elsewhere, temp.path() / "dangling.csv");
+    struct Row {
+        const char* name;
+        std::filesystem::path path;
+        LogProblem problem;
+    };
+    const Row rows[] = {
+        {"a folder", temp.path() / "folder.csv", LogProblem::not_a_file},
+        {"a FIFO", fifo, LogProblem::not_a_file},
+        {"a character device", "/dev/null", LogProblem::not_a_file},
+        {"a link to nothing", temp.path() / "dangling.csv", LogProblem::dangling_link},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CsvFile file(row.path, "a,b");
+        EXPECT_EQ(file.problem(), row.problem);
+        file.add("1,2");
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+
+    const std::filesystem::path log = temp.path() / "log.csv";
+    const std::filesystem::path link = temp.path() / "link.csv";
+    std::ofstream(log, std::ios::binary) << "a,b\r\n1,2\r\n";
+    std::filesystem::create_symlink(log, link);
+    {
+        CsvFile file(link, "a,b", CsvFormat::plain, LogFile::Start::append);
+        file.add("3,4");
+        EXPECT_TRUE(file.good());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(file_bytes(log), "a,b\r\n1,2\r\n3,4\r\n");
+}
+
+// A full disk takes part of a row, then nothing: the part is cut off, so
+// that the file holds whole rows only, and once there is room again the next
+// row goes in.
+TEST(CsvFile, AFullDiskLeavesNoHalfRowAndTheNextRowIsTriedAgain) {
+    test::TempFolder temp;
+    const test::SmallDisk disk(temp.path() / "disk", 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::filesystem::path path = disk.path() / "log.csv";
+    CsvFile file(path, "a,b");
+    disk.leave_room(100);
+    const std::string row(60, 'r');
+    int written = 0;
+    for (; written < 100 && file.good(); ++written) file.add(row);
+    ASSERT_FALSE(file.good());
+    EXPECT_EQ(file.error(), std::make_error_code(std::errc::no_space_on_device));
+    const std::string held = file_bytes(path);
+    EXPECT_EQ(held.size(), 5 + (written - 1) * 62u);
+    EXPECT_TRUE(held.ends_with("\r\n"));
+    disk.free_room();
+    file.add("3,4");
+    EXPECT_TRUE(file.good());
+    EXPECT_TRUE(file_bytes(path).ends_with(row + "\r\n3,4\r\n"));
+}
+
+// A log continued after a run that was cut short in the middle of a row
+// (the power failed): the half row is cut off, not run into the next one.
+TEST(CsvFile, ContinuingCutsOffAHalfRowAtTheEnd) {
+    test::TempFolder temp;
+    const std::filesystem::path path = temp.path() / "log.csv";
+    std::ofstream(path, std::ios::binary) << "a,b\r\n1,2\r\n3,";
+    {
+        CsvFile file(path, "a,b", CsvFormat::plain, LogFile::Start::append);
+        file.add("5,6");
+    }
+    EXPECT_EQ(file_bytes(path), "a,b\r\n1,2\r\n5,6\r\n");
 }
 
 // Appending to an earlier recording: its header is asked for first, and not repeated.

@@ -68,6 +68,12 @@ inline constexpr Message file_faulty{"Datei fehlerhaft C", "file error C"};  // 
 inline constexpr Message file_not_saved{"Datei konnte nicht gespeichert werden", "file could not be saved"};
 // A configuration file that cannot be read (it then reads as empty: code 7).
 inline constexpr Message file_not_read{"Datei lässt sich nicht lesen", "cannot read the file"};
+// Why a log file is refused where the system's own words would mislead: in
+// parentheses after the file, as its reason.
+inline constexpr Message not_a_regular_file{"keine gewöhnliche Datei, sondern ein Ordner, ein Gerät oder eine FIFO",
+                                            "not a regular file but a folder, a device or a FIFO"};
+inline constexpr Message link_to_nothing{"ein symbolischer Link ins Leere; durch ihn wird keine Datei angelegt",
+                                         "a symbolic link to nothing; no file is created through it"};
 // What a port name reaches when the system has no device for it (port list tooltips, zelk20ctl ports).
 inline constexpr Message no_device{"kein Gerät", "no device"};
 // Before the other port names that reach the same device (a pin and the list): "also COM3".
@@ -81,7 +87,8 @@ inline constexpr Message not_ready_yet{"noch nicht bereit", "not ready yet"};
 // Integerwert.", in UTF-8. The field's two bytes show as their Latin-1
 // characters, a control character (NUL too) as a visible sign, so that the
 // message shows what the file holds and never ends early.
-std::string conversion_error_text(std::span<const char, 2> field);
+// The windows show it so in either language; zelk20ctl --lang en says it in English.
+std::string conversion_error_text(std::span<const char, 2> field, Language language = Language::german);
 
 // The history window's texts that no one control carries.
 namespace history_texts {

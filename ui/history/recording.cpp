@@ -13,13 +13,17 @@ namespace {
 
 std::filesystem::path path_of(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
 
+QString name_of(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
+}
+
 }  // namespace
 
 void Recording::choose(const QString& frames_file, CsvFormat format) {
     format_ = format;
-    const QFileInfo chosen(frames_file);
-    frames_name_ = QDir::toNativeSeparators(frames_file);
-    events_name_ = QDir::toNativeSeparators(chosen.dir().filePath(chosen.completeBaseName() + "-events.csv"));
+    recorder_.emplace(record_files(path_of(frames_file)), format);
+    frames_name_ = name_of(recorder_->files().frames);
+    events_name_ = name_of(recorder_->files().events);
 }
 
 QStringList Recording::existing_files() const {
@@ -31,40 +35,9 @@ QStringList Recording::existing_files() const {
 }
 
 bool Recording::start(LogFile::Start start, std::span<const HistoryEvent> standing) {
-    failed_file_.clear();
+    failure_.reset();
     recorded_ = false;
-    const std::string frames_header = csv_header(format_);
-    const std::string events_header = history_events_csv_header(format_);
-    if (start == LogFile::Start::append) {
-        if (existing_log_start(path_of(frames_name_), frames_header, format_) == LogStart::other) {
-            fail(frames_name_, {}, history_texts::header_differs);
-            return false;
-        }
-        if (existing_log_start(path_of(events_name_), events_header, format_) == LogStart::other) {
-            fail(events_name_, {}, history_texts::header_differs);
-            return false;
-        }
-    }
-    {
-        // The values' file is emptied only when the events file is not another
-        // program's: its lock is tried first, without emptying anything.
-        LogFile events_probe;
-        (void)events_probe.open(path_of(events_name_), LogFile::Start::append);
-        if (events_probe.locked_by_another()) {
-            fail(events_name_, {}, history_texts::file_in_use);
-            return false;
-        }
-    }
-    frames_file_.emplace(path_of(frames_name_), frames_header, format_, start);
-    if (!frames_file_->good()) {
-        fail(frames_name_, *frames_file_);
-        return false;
-    }
-    events_file_.emplace(path_of(events_name_), events_header, format_, start);
-    if (!events_file_->good()) {
-        fail(events_name_, *events_file_);
-        return false;
-    }
+    if (!recorder_ || failed_with(recorder_->start(start))) return false;
     // Alarms lit before the recording began would otherwise have no row until they go off.
     add(standing);
     if (!running()) return false;
@@ -81,67 +54,59 @@ void Recording::stop() {
 
 void Recording::close_files() {
     const bool was_running = running();
-    frames_file_.reset();
-    events_file_.reset();
+    if (recorder_) recorder_->stop();
     if (was_running) emit running_changed({});
 }
 
 void Recording::add(std::chrono::system_clock::time_point time, const StatusValues& values) {
-    if (!frames_file_) return;
-    frames_file_->add(csv_row(time, values, format_));
-    if (!frames_file_->good()) fail(frames_name_, *frames_file_);
+    if (running()) failed_with(recorder_->add(time, values));
 }
 
 void Recording::add(std::span<const HistoryEvent> events) {
-    if (!events_file_) return;
-    for (const HistoryEvent& event : events) events_file_->add(csv_row(event, format_));
-    if (!events_file_->good()) fail(events_name_, *events_file_);
+    if (running()) failed_with(recorder_->add(events));
 }
 
 void Recording::check_place() {
-    if (!running()) return;
-    frames_file_->check_place();
-    events_file_->check_place();
-    if (!frames_file_->good()) {
-        fail(frames_name_, *frames_file_);
-    } else if (!events_file_->good()) {
-        fail(events_name_, *events_file_);
+    if (running()) failed_with(recorder_->check_place());
+}
+
+bool Recording::failed_with(const std::optional<RecordFailure>& failure) {
+    if (!failure) return false;
+    Failure shown{.file = name_of(failure->file), .what = &history_texts::file_not_written, .reason = nullptr, .system_reason = {}};
+    switch (failure->problem) {
+    case LogProblem::in_use: shown.what = &history_texts::file_in_use; break;
+    case LogProblem::header_differs: shown.what = &history_texts::header_differs; break;
+    case LogProblem::gone: shown.what = &history_texts::file_gone; break;
+    case LogProblem::not_a_file: shown.reason = &messages::not_a_regular_file; break;
+    case LogProblem::dangling_link: shown.reason = &messages::link_to_nothing; break;
+    case LogProblem::none:
+    case LogProblem::not_written: shown.system_reason = QString::fromLocal8Bit(failure->error.message().c_str()); break;
     }
-}
-
-void Recording::fail(const QString& file, const CsvFile& written) {
-    if (written.locked_by_another()) return fail(file, {}, history_texts::file_in_use);
-    if (written.gone()) return fail(file, {}, history_texts::file_gone);
-    fail(file, QString::fromLocal8Bit(written.error().message().c_str()), history_texts::file_not_written);
-}
-
-void Recording::fail(const QString& file, const QString& reason, const Message& what) {
+    // The recording ends: a row lost would leave a gap no one sees.
     close_files();
     recorded_ = false;
-    failed_file_ = file;
-    failure_reason_ = reason;
-    failure_text_ = &what;
+    failure_ = std::move(shown);
     emit status_changed();
+    return true;
 }
 
 void Recording::report_failure(const QString& file, const QString& reason) {
     recorded_ = false;
-    failed_file_ = QDir::toNativeSeparators(file);
-    failure_reason_ = reason;
-    failure_text_ = &history_texts::file_not_written;
+    failure_ = Failure{.file = QDir::toNativeSeparators(file), .what = &history_texts::file_not_written, .reason = nullptr,
+                       .system_reason = reason};
     emit status_changed();
 }
 
 void Recording::clear_status() {
-    failed_file_.clear();
+    failure_.reset();
     recorded_ = false;
     emit status_changed();
 }
 
 QString Recording::status_text(Language language) const {
-    if (!failed_file_.isEmpty()) {
-        return text(*failure_text_, language) + failed_file_ +
-               (failure_reason_.isEmpty() ? QString() : " (" + failure_reason_ + ")");
+    if (failure_) {
+        const QString reason = failure_->reason ? text(*failure_->reason, language) : failure_->system_reason;
+        return text(*failure_->what, language) + failure_->file + (reason.isEmpty() ? QString() : " (" + reason + ")");
     }
     if (running()) return text(history_texts::recording_to, language) + frames_name_ + ", " + events_name_;
     if (recorded_) return text(history_texts::recorded_to, language) + frames_name_ + ", " + events_name_;

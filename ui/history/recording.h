@@ -9,14 +9,15 @@
 #include <QStringList>
 
 #include "link/history.h"
-#include "link/status_log.h"
+#include "link/recorder.h"
 #include "texts/text_sets.h"
 
 // The history window's recording: every frame to a CSV file in the format
 // of zelk20ctl monitor --csv, the events to a second file beside it
 // (log.csv, log-events.csv), until it is stopped or a file fails. Says in
 // its status line where it records, where it recorded, or (red) which file
-// failed and why.
+// failed and why. The files' rules are the recorder's, which zelk20ctl
+// follows too.
 namespace zelk20::ui {
 
 class Recording : public QObject {
@@ -34,7 +35,7 @@ public:
     bool start(LogFile::Start start, std::span<const HistoryEvent> standing);
     // Stopped by the user: the status line then says where the files are.
     void stop();
-    bool running() const { return frames_file_.has_value(); }
+    bool running() const { return recorder_ && recorder_->running(); }
     CsvFormat format() const { return format_; }
 
     void add(std::chrono::system_clock::time_point time, const StatusValues& values);
@@ -47,7 +48,7 @@ public:
     void clear_status();
 
     QString status_text(Language language) const;
-    bool failed() const { return !failed_file_.isEmpty(); }
+    bool failed() const { return failure_.has_value(); }
 
 signals:
     // It began (to `file`, the values' file) or ended (empty).
@@ -56,19 +57,23 @@ signals:
     void status_changed();
 
 private:
-    void fail(const QString& file, const CsvFile& written);
-    void fail(const QString& file, const QString& reason, const Message& what);
+    // A file that failed, as the status line names it.
+    struct Failure {
+        QString file;
+        const Message* what;
+        const Message* reason = nullptr;  // ours, in the window's language
+        QString system_reason;            // or the system's words
+    };
+
+    bool failed_with(const std::optional<RecordFailure>& failure);
     void close_files();
 
-    std::optional<CsvFile> frames_file_;
-    std::optional<CsvFile> events_file_;
+    std::optional<Recorder> recorder_;
     CsvFormat format_ = CsvFormat::plain;  // both files' format, chosen in the save dialog
     QString frames_name_;      // the recording's two files, as the status line names them
     QString events_name_;
     bool recorded_ = false;    // a recording ended: the status line says where its files are
-    QString failed_file_;      // the file that could not be written, shown in red
-    QString failure_reason_;   // and why, as the system said it
-    const Message* failure_text_ = nullptr;  // what the status line says of it
+    std::optional<Failure> failure_;
 };
 
 }  // namespace zelk20::ui
