@@ -6,17 +6,25 @@ namespace {
 
 constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool on the command line
 
-  zelk20ctl monitor [--port P] [--csv FILE [--csv-format F]] [--frames N | --seconds S]
+  zelk20ctl monitor [--port P] [--csv FILE [--csv-format F] [--csv-replace]
+                    [--csv-daily [--csv-keep DAYS]]] [--frames N | --seconds S]
       One line per status frame the module sends, with the texts of the main
       window; a line naming the port when the module has been silent for a
       second, and one when data comes again. Every line begins with the
       local time (hh:mm:ss.mmm). --csv also logs every frame as a row (ISO
       8601 time, the values in volts and amperes, the thresholds, one 0/1
-      column per alarm bit): plain (comma, decimal point) unless
-      --csv-format excel-de (semicolon, decimal comma, UTF-8 with byte-order
-      mark, for German spreadsheet programs). Ends after N frames, S seconds
-      or Ctrl-C, and reports frames shown and refused; exits 1 when no valid
-      frame came in the whole run.
+      column per alarm bit), and the alarms, the link and its silences as
+      events in FILE-events.csv beside it: plain (comma, decimal point)
+      unless --csv-format excel-de (semicolon, decimal comma, UTF-8 with
+      byte-order mark, for German spreadsheet programs). An existing log of
+      the same header is continued; a file holding anything else is left as
+      it is (exit 2) unless --csv-replace starts it anew. --csv-daily writes
+      one pair of files per local day (FILE-2026-12-13.csv), --csv-keep
+      removes those older than DAYS days. A file that cannot be written is
+      said at once and tried again; rows lost make the exit code 2. Ends
+      after N frames, S seconds (at most ten years) or Ctrl-C, and reports
+      frames shown and refused; exits 1 when no valid frame came in the
+      whole run.
   zelk20ctl monitor ... --mqtt URL [--name NAME] [--mqtt-discovery[=PREFIX]] [--mqtt-ca FILE]
       Also publishes to an MQTT broker, URL mqtt://[user@]host[:port] (1883)
       or mqtts://[user@]host[:port] (8883, TLS with the system's CAs or
@@ -30,8 +38,9 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       30 s; events wait meanwhile (at most 1000). Not available on Windows yet.
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
-      mqtt-discovery, mqtt-ca, csv, csv-format, lang), as the service
-      zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf.
+      mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
+      csv-keep, lang; at most 64 KiB), as the service zelk20-monitor@PORT
+      does with /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -68,24 +77,35 @@ Exit codes
      monitor or report took in no frame in its whole run; a report is
      written all the same)
   2  bad input: usage, a faulty file (with its code), a file that cannot be
-     written; or zelk20-report is missing
+     written (the CSV's rows lost, the standard output full); or
+     zelk20-report is missing
   3  the port cannot be opened (absent, permission denied, in use)
   128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
 )";
 
 constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkzeug auf der Kommandozeile
 
-  zelk20ctl monitor [--port P] [--csv DATEI [--csv-format F]] [--frames N | --seconds S]
+  zelk20ctl monitor [--port P] [--csv DATEI [--csv-format F] [--csv-replace]
+                    [--csv-daily [--csv-keep TAGE]]] [--frames N | --seconds S]
       Eine Zeile je Statusrahmen des Moduls, mit den Texten des
       Hauptfensters; eine Zeile mit dem Port, wenn das Modul eine Sekunde
       geschwiegen hat, und eine, wenn wieder Daten kommen. Jede Zeile beginnt
       mit der Ortszeit (hh:mm:ss.mmm). --csv schreibt zudem jeden Rahmen als
       Zeile (Zeit nach ISO 8601, die Werte in Volt und Ampere, die
-      Grenzwerte, eine 0/1-Spalte je Alarmbit): plain (Komma, Dezimalpunkt),
-      mit --csv-format excel-de für deutsche Tabellenkalkulationen
-      (Semikolon, Dezimalkomma, UTF-8 mit Byte-Order-Mark). Endet nach N
-      Rahmen, S Sekunden oder Strg-C und meldet angezeigte und verworfene
-      Rahmen; Rückgabewert 1, wenn im ganzen Lauf kein gültiger Rahmen kam.
+      Grenzwerte, eine 0/1-Spalte je Alarmbit) und die Alarme, die
+      Verbindung und ihre Pausen als Ereignisse in DATEI-events.csv daneben:
+      plain (Komma, Dezimalpunkt), mit --csv-format excel-de für deutsche
+      Tabellenkalkulationen (Semikolon, Dezimalkomma, UTF-8 mit
+      Byte-Order-Mark). Ein vorhandenes Protokoll mit derselben Kopfzeile
+      wird fortgesetzt; eine Datei mit anderem Inhalt bleibt, wie sie ist
+      (Rückgabewert 2), außer --csv-replace beginnt sie neu. --csv-daily
+      schreibt ein Dateipaar je Kalendertag (DATEI-2026-12-13.csv),
+      --csv-keep entfernt die älter als TAGE Tage. Eine Datei, die sich nicht
+      schreiben lässt, wird sofort gemeldet und weiter versucht; verlorene
+      Zeilen ergeben Rückgabewert 2. Endet nach N Rahmen, S Sekunden
+      (höchstens zehn Jahre) oder Strg-C und meldet angezeigte und
+      verworfene Rahmen; Rückgabewert 1, wenn im ganzen Lauf kein gültiger
+      Rahmen kam.
   zelk20ctl monitor ... --mqtt URL [--name NAME] [--mqtt-discovery[=PRÄFIX]] [--mqtt-ca DATEI]
       Veröffentlicht zudem bei einem MQTT-Broker, URL
       mqtt://[Benutzer@]Host[:Port] (1883) oder mqtts://[Benutzer@]Host[:Port]
@@ -101,8 +121,9 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       noch nicht verfügbar.
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
-      mqtt-discovery, mqtt-ca, csv, csv-format, lang), wie der Dienst
-      zelk20-monitor@PORT mit /etc/zelk20/monitor-PORT.conf.
+      mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
+      csv-keep, lang; höchstens 64 KiB), wie der Dienst zelk20-monitor@PORT
+      mit /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.
@@ -140,7 +161,8 @@ Rückgabewerte
      ab, oder monitor oder report bekam im ganzen Lauf keinen Rahmen; ein
      Bericht wird trotzdem geschrieben)
   2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht
-     schreibbar; oder zelk20-report fehlt
+     schreibbar (Zeilen der CSV verloren, Standardausgabe voll); oder
+     zelk20-report fehlt
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt)
   128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben
 )";

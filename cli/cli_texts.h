@@ -22,7 +22,8 @@ inline constexpr Message no_such_port{"Port {} gibt es nicht; die Ports sind COM
 inline constexpr Message lang_values{"--lang nimmt de oder en", "--lang takes de or en"};
 inline constexpr Message needs_file_name{"{} braucht einen Dateinamen", "{} needs a file name"};
 inline constexpr Message frames_value{"--frames braucht eine ganze Zahl über 0", "--frames needs a whole number above 0"};
-inline constexpr Message seconds_value{"--seconds braucht eine Zahl über 0", "--seconds needs a number above 0"};
+inline constexpr Message seconds_value{"--seconds braucht eine Zahl über 0, höchstens 315360000 (zehn Jahre)",
+                                      "--seconds needs a number above 0, at most 315360000 (ten years)"};
 inline constexpr Message unknown_option{"unbekannte Option {}", "unknown option {}"};
 inline constexpr Message unknown_command{"unbekannter Befehl {}", "unknown command {}"};
 inline constexpr Message unexpected_argument{"unerwartetes Argument {}", "unexpected argument {}"};
@@ -33,7 +34,11 @@ inline constexpr Message port_option{"--port gehört zu monitor, read, write und
 inline constexpr Message monitor_options{"--csv, --csv-format, --frames und --seconds gehören zu monitor",
                                          "--csv, --csv-format, --frames and --seconds go with monitor"};
 inline constexpr Message csv_format_values{"--csv-format nimmt plain oder excel-de", "--csv-format takes plain or excel-de"};
-inline constexpr Message csv_format_needs_csv{"--csv-format gehört zu --csv", "--csv-format goes with --csv"};
+inline constexpr Message csv_format_needs_csv{"--csv-format, --csv-replace, --csv-daily und --csv-keep gehören zu --csv",
+                                             "--csv-format, --csv-replace, --csv-daily and --csv-keep go with --csv"};
+inline constexpr Message csv_keep_needs_daily{"--csv-keep gehört zu --csv-daily", "--csv-keep goes with --csv-daily"};
+inline constexpr Message csv_keep_value{"--csv-keep braucht eine ganze Zahl von Tagen, 1 bis 3650",
+                                        "--csv-keep needs a whole number of days, 1 to 3650"};
 inline constexpr Message frames_or_seconds{"--frames oder --seconds, nicht beides", "give --frames or --seconds, not both"};
 inline constexpr Message save_option{"--save gehört zu read", "--save goes with read"};
 inline constexpr Message write_options{"--verify und --defaults gehören zu write", "--verify and --defaults go with write"};
@@ -61,10 +66,34 @@ inline constexpr Message no_frame{"{}: kein gültiger Rahmen vom Modul während 
 inline constexpr Message no_alarm{"kein Alarm", "no alarm"};
 inline constexpr Message monitor_summary{"{} Rahmen angezeigt, {} verworfen (Prüfbyte oder Länge falsch)",
                                          "{} frames shown, {} refused (check byte or length wrong)"};
-inline constexpr Message csv_not_written{"CSV-Datei {} lässt sich nicht schreiben", "cannot write the CSV file {}"};
+// monitor --csv: each names the file; the system's reason, or ours, goes last.
+inline constexpr Message csv_not_written{"CSV-Datei {} lässt sich nicht schreiben: {}", "cannot write the CSV file {}: {}"};
 // Another zelk20ctl or the program's history window holds the file's lock.
 inline constexpr Message csv_in_use{"CSV-Datei {} wird schon von einem anderen Programm geschrieben",
                                     "the CSV file {} is already being written by another program"};
+inline constexpr Message csv_header_differs{
+    "CSV-Datei {} enthält etwas anderes als dieses Protokoll (ihre erste Zeile ist nicht seine Kopfzeile) und bleibt, "
+    "wie sie ist; --csv-replace beginnt sie neu",
+    "the CSV file {} holds something other than this log (its first line is not the log's header) and is left as "
+    "it is; --csv-replace starts it anew"};
+// While monitor runs: a file that fails is said at once, and again when it takes rows again.
+// What is wrong with the file comes first.
+inline constexpr Message csv_failing{"{}; ihre Zeilen gehen verloren, bis sie sich wieder schreiben lässt",
+                                     "{}; its rows are lost until it can be written again"};
+inline constexpr Message csv_again{"CSV-Datei {} wird wieder geschrieben; {} Zeilen gingen verloren",
+                                   "the CSV file {} is written again; {} rows were lost"};
+inline constexpr Message csv_deleted{"CSV-Datei {} wurde gelöscht; {} Zeilen darin sind verloren; sie wird neu begonnen",
+                                     "the CSV file {} was deleted, and the {} rows written into it since are lost; it is "
+                                     "begun anew"};
+inline constexpr Message csv_moved{"CSV-Datei {} wurde verschoben oder ersetzt; sie wird neu begonnen",
+                                   "the CSV file {} was moved away or replaced; it is begun anew"};
+inline constexpr Message csv_removed{"CSV-Datei {} entfernt (älter als {} Tage)",
+                                     "removed the CSV file {} (older than {} days)"};
+inline constexpr Message csv_remove_failed{"CSV-Datei {} lässt sich nicht entfernen: {}", "cannot remove the CSV file {}: {}"};
+inline constexpr Message csv_lost_summary{"CSV: {} Zeilen verloren", "CSV: {} rows lost"};
+// Standard output could not take a line: the run ends; the system's reason follows.
+inline constexpr Message output_failed{"die Standardausgabe lässt sich nicht schreiben: {}",
+                                       "cannot write to the standard output: {}"};
 
 // monitor --mqtt. The broker follows "MQTT: " in each; the system's reason goes in brackets.
 inline constexpr Message mqtt_url{"--mqtt braucht mqtt://[Benutzer@]Host[:Port] oder mqtts://[Benutzer@]Host[:Port], nicht {}",
@@ -97,11 +126,19 @@ inline constexpr Message entity_voltage_threshold{"{} Grenzwert U", "{} voltage 
 inline constexpr Message entity_current_threshold{"{} Grenzwert I", "{} current threshold"};
 
 // --settings FILE: a monitor's settings, as the system service keeps them.
-inline constexpr Message settings_unreadable{"Einstellungsdatei {} lässt sich nicht lesen",
-                                             "cannot read the settings file {}"};
+// The file, then the system's reason or ours.
+inline constexpr Message settings_unreadable{"Einstellungsdatei {} lässt sich nicht lesen: {}",
+                                             "cannot read the settings file {}: {}"};
+inline constexpr Message settings_too_large{"größer als 64 KiB; eine Einstellungsdatei hat nur wenige Zeilen",
+                                            "larger than 64 KiB; a settings file has a few lines"};
+// The file and its line, then what is wrong there.
+inline constexpr Message settings_at{"{} Zeile {}: {}", "{} line {}: {}"};
 inline constexpr Message settings_line{
-    "{} Zeile {}: erwartet Schlüssel = Wert; die Schlüssel sind mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, lang",
-    "{} line {}: expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, lang"};
+    "erwartet Schlüssel = Wert; die Schlüssel sind mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, "
+    "csv-daily, csv-keep, lang",
+    "expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily, "
+    "csv-keep, lang"};
+inline constexpr Message settings_control{"ein Steuerzeichen im Wert", "a control character in the value"};
 
 // read and write
 inline constexpr Message stopped_by_signal{"durch Signal {} abgebrochen", "stopped by signal {}"};

@@ -1,13 +1,15 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 
 #include "cli/cli_texts.h"
+#include "cli/csv_log.h"
 #include "cli/mqtt_publisher.h"
 #include "cli/report.h"
 #include "cli/settings_file.h"
@@ -62,9 +64,15 @@ namespace {
 
 // The arguments with each --settings FILE replaced by the options its lines
 // stand for, so that options after it on the command line win; or the
-// reason, in `language`, why a settings file cannot be used.
+// reason, in `language`, why a settings file cannot be used. Each argument
+// knows the line it came from, so that a refusal names the file and the line.
+struct ArgumentOrigin {
+    std::string file;      // empty: the command line
+    std::size_t line = 0;  // in the file, from 1
+};
 struct ExpandedArguments {
     std::vector<std::string> arguments;
+    std::vector<ArgumentOrigin> origins;
     std::string error;
 };
 
@@ -73,29 +81,53 @@ ExpandedArguments with_settings_files(std::span<const std::string_view> given, L
     for (std::size_t k = 0; k < given.size(); ++k) {
         if (given[k] != "--settings" || k + 1 >= given.size()) {
             expanded.arguments.emplace_back(given[k]);
+            expanded.origins.emplace_back();
             continue;
         }
         const std::string file(given[++k]);
-        std::ifstream stream(file, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-        if (!stream.good() && !stream.eof()) {
-            expanded.error = fill(texts::settings_unreadable.in(language), {file});
+        std::error_code error;
+        // One byte past the bound tells a file that is too large.
+        const std::string text = read_file_start(file, error, settings_file_limit + 1);
+        if (error || text.size() > settings_file_limit) {
+            const std::string reason = error ? error.message() : std::string(texts::settings_too_large.in(language));
+            expanded.error = fill(texts::settings_unreadable.in(language), {file, reason});
             return expanded;
         }
         SettingsFileRead read = settings_file_arguments(text);
         if (read.faulty_line != 0) {
-            expanded.error = fill(texts::settings_line.in(language), {file, std::to_string(read.faulty_line)});
+            const Message& fault =
+                read.fault == SettingsFault::control_character ? texts::settings_control : texts::settings_line;
+            expanded.error =
+                fill(texts::settings_at.in(language), {file, std::to_string(read.faulty_line), fault.in(language)});
             return expanded;
         }
-        for (std::string& argument : read.arguments) expanded.arguments.push_back(std::move(argument));
+        for (std::size_t n = 0; n < read.arguments.size(); ++n) {
+            expanded.arguments.push_back(std::move(read.arguments[n]));
+            expanded.origins.push_back({.file = file, .line = read.lines[n]});
+        }
     }
     return expanded;
+}
+
+// What a command wrote to the standard output is out, or the run fails: a
+// full disk or a vanished file behind `>` is no success. A reader that has
+// gone (a pipe into head) ends the run as SIGPIPE does.
+int output_checked(int code, std::ostream& out, std::ostream& err, Language language) {
+    // A write that failed before (a long text fills the buffer) left its errno.
+    if (out) {
+        errno = 0;
+        out.flush();
+    }
+    if (out || errno == EPIPE) return code;
+    err << "zelk20ctl: " << fill(texts::output_failed.in(language), {std::strerror(errno != 0 ? errno : EIO)}) << '\n';
+    return code == exit_done ? exit_bad_input : code;
 }
 
 }  // namespace
 
 int run(std::span<const std::string_view> given, std::ostream& out, std::ostream& err, ReportDrawing* drawing) {
-    const ExpandedArguments expanded = with_settings_files(given, language_asked(given));
+    const Language asked = language_asked(given);
+    const ExpandedArguments expanded = with_settings_files(given, asked);
     if (!expanded.error.empty()) {
         err << "zelk20ctl: " << expanded.error << '\n';
         return exit_bad_input;
@@ -103,17 +135,25 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
     const std::vector<std::string_view> arguments(expanded.arguments.begin(), expanded.arguments.end());
     const ParsedOptions parsed = parse_options(arguments);
     if (!parsed.options) {
-        err << "zelk20ctl: " << parsed.error << '\n' << texts::see_help.in(parsed.language) << '\n';
+        const ArgumentOrigin* origin = parsed.refused_argument ? &expanded.origins[*parsed.refused_argument] : nullptr;
+        if (origin && !origin->file.empty()) {
+            err << "zelk20ctl: "
+                << fill(texts::settings_at.in(parsed.language), {origin->file, std::to_string(origin->line), parsed.error})
+                << '\n';
+        } else {
+            err << "zelk20ctl: " << parsed.error << '\n';
+        }
+        err << texts::see_help.in(parsed.language) << '\n';
         return exit_bad_input;
     }
     const Options& options = *parsed.options;
     const StopSignals stop_signals;
     switch (options.command) {
-    case Command::help: out << help_text(options.language); return exit_done;
+    case Command::help: return output_checked((out << help_text(options.language), exit_done), out, err, options.language);
     case Command::monitor: return monitor(options, out, err);
-    case Command::read: return read(options, out, err);
-    case Command::write: return write(options, out, err);
-    case Command::ports: return ports(options, out);
+    case Command::read: return output_checked(read(options, out, err), out, err, options.language);
+    case Command::write: return output_checked(write(options, out, err), out, err, options.language);
+    case Command::ports: return output_checked(ports(options, out), out, err, options.language);
     case Command::report:
         return drawing ? report(options, err, *drawing) : hand_report_over(expanded.arguments, options.language, err);
     }
@@ -131,29 +171,6 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
     }
     return {};
 }
-
-// What --mqtt adds to a monitor run: the history core's tracker makes the
-// events of each frame and watchdog tick, as the history window lists them,
-// and the publisher sends them with the state. No points or event list are
-// kept: a service that runs for months holds only what it is sending.
-class MonitorPublication {
-public:
-    explicit MonitorPublication(MqttSettings settings) : publisher_(std::move(settings)) {}
-
-    void frame(Moment at, const StatusValues& values) {
-        for (const HistoryEvent& event : events_.frame(at, values)) publisher_.event(event);
-        publisher_.frame(at.wall, values);
-    }
-    void watchdog(Moment at, bool silent) {
-        if (const std::optional<HistoryEvent> event = events_.watchdog(at, silent)) publisher_.event(*event);
-        if (silent) publisher_.silent();
-    }
-    MqttPublisher& publisher() { return publisher_; }
-
-private:
-    EventTracker events_;
-    MqttPublisher publisher_;
-};
 
 MqttSettings mqtt_settings(const Options& options) {
     const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
@@ -181,15 +198,19 @@ std::string mqtt_report_text(const MqttReport& report, const BrokerAddress& brok
 
 // What a monitor run shows, writes, publishes and counts. Every line begins
 // with the local time of day, so that a log kept from the terminal says when.
+// The history core's tracker makes the events of each frame and watchdog
+// tick, as the history window lists them, for the CSV's events file and the
+// broker; nothing else is kept, so that a service that runs for months holds
+// only what it is writing and sending.
 class MonitorReport {
 public:
-    MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvFile>& csv,
-                  std::optional<MonitorPublication>& publication)
+    MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvLog>& csv,
+                  std::optional<MqttPublisher>& publisher)
         : options_(options),
           out_(out),
           err_(err),
           csv_(csv),
-          publication_(publication),
+          publisher_(publisher),
           place_(port_place(options.port, device_path(options.port))) {}
 
     // Shows the accepted frames of a poll, up to the count asked for.
@@ -206,16 +227,20 @@ public:
             silence_reported_ = false;
             ++shown_;
             tell(now.wall, status_line(status_display(*values), options_.language));
-            if (csv_) csv_->add(csv_row(now.wall, *values, options_.csv_format.value_or(CsvFormat::plain)));
-            if (publication_) publication_->frame(now, *values);
+            pass_on(events_.frame(now, *values));
+            if (csv_) csv_->frame(now.wall, *values);
+            if (publisher_) publisher_->frame(now.wall, *values);
             if (enough()) break;
         }
     }
 
     // A watchdog tick: a silent line is told once, until a frame comes again.
+    // A CSV file gone from under the run is noticed here, within a second.
     void watchdog(bool silent) {
         const Moment now = Moment::now();
-        if (publication_) publication_->watchdog(now, silent);
+        if (const std::optional<HistoryEvent> event = events_.watchdog(now, silent)) pass_on({*event});
+        if (publisher_ && silent) publisher_->silent();
+        if (csv_) csv_->check(now.wall);
         if (!silent || silence_reported_) return;
         tell(now.wall, fill(texts::line_silent.in(options_.language), {place_}));
         silence_reported_ = true;
@@ -223,24 +248,34 @@ public:
 
     // What the broker connection did since the last look, told on the error output.
     void tell_connection() {
-        if (!publication_) return;
-        for (const MqttReport& report : publication_->publisher().take_reports()) {
-            err_ << local_clock_time(std::chrono::system_clock::now()) << ' '
-                 << mqtt_report_text(report, *options_.mqtt, options_.language) << '\n'
-                 << std::flush;
+        if (!publisher_) return;
+        for (const MqttReport& report : publisher_->take_reports()) {
+            notice(mqtt_report_text(report, *options_.mqtt, options_.language));
         }
+    }
+    // A line of news on the error output, with the time of day.
+    void notice(const std::string& line) {
+        err_ << local_clock_time(std::chrono::system_clock::now()) << ' ' << line << '\n' << std::flush;
     }
 
     bool enough() const { return options_.frames && shown_ >= *options_.frames; }
     // No frame to show came in the whole run: the module did not answer.
     bool none_shown() const { return shown_ == 0; }
+    // The output went away under the run: the reader of a pipe ended (as
+    // SIGPIPE says, where it is not ignored), or the output failed, with the
+    // system's words.
+    bool output_ended() const { return output_closed_ || !output_failure_.empty(); }
+    const std::string& output_failure() const { return output_failure_; }
 
     std::string summary() const {
         std::string text =
             fill(texts::monitor_summary.in(options_.language), {std::to_string(shown_), std::to_string(refused_)});
-        if (publication_) {
-            const std::string dropped = std::to_string(publication_->publisher().events_dropped());
+        if (publisher_) {
+            const std::string dropped = std::to_string(publisher_->events_dropped());
             text.append("\n").append(fill(texts::mqtt_summary.in(options_.language), {dropped}));
+        }
+        if (csv_ && csv_->rows_lost() > 0) {
+            text.append("\n").append(fill(texts::csv_lost_summary.in(options_.language), {std::to_string(csv_->rows_lost())}));
         }
         if (none_shown()) text.append("\n").append(fill(texts::no_frame.in(options_.language), {place_}));
         return text;
@@ -248,57 +283,84 @@ public:
 
 private:
     void tell(std::chrono::system_clock::time_point time, const std::string& line) {
+        if (output_ended()) return;
+        errno = 0;
         out_ << local_clock_time(time) << ' ' << line << '\n' << std::flush;
+        if (out_) return;
+        if (errno == EPIPE) {
+            output_closed_ = true;
+        } else {
+            output_failure_ = std::strerror(errno != 0 ? errno : EIO);
+        }
+    }
+
+    void pass_on(const std::vector<HistoryEvent>& events) {
+        if (events.empty()) return;
+        if (csv_) csv_->events(events);
+        if (publisher_) {
+            for (const HistoryEvent& event : events) publisher_->event(event);
+        }
     }
 
     const Options& options_;
     std::ostream& out_;
     std::ostream& err_;
-    std::optional<CsvFile>& csv_;
-    std::optional<MonitorPublication>& publication_;
+    std::optional<CsvLog>& csv_;
+    std::optional<MqttPublisher>& publisher_;
+    EventTracker events_;
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;
     long refused_ = 0;
     bool silence_reported_ = false;
+    bool output_closed_ = false;
+    std::string output_failure_;
 };
 
 }  // namespace
 
 int monitor(const Options& options, std::ostream& out, std::ostream& err) {
+    // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
+    std::optional<CsvLog> csv;
+    std::optional<MqttPublisher> publisher;
+    MonitorReport report(options, out, err, csv, publisher);
+    if (options.csv_file) {
+        csv.emplace(CsvLogSettings{.file = *options.csv_file,
+                                   .format = options.csv_format.value_or(CsvFormat::plain),
+                                   .replace = options.csv_replace,
+                                   .daily = options.csv_daily,
+                                   .keep_days = options.csv_keep_days},
+                    options.language, [&report](const std::string& line) { report.notice(line); });
+        if (const std::optional<std::string> refused = csv->start(std::chrono::system_clock::now())) {
+            err << "zelk20ctl: " << *refused << '\n';
+            return exit_bad_input;
+        }
+    }
     MonitorLink link(options.port);
     link.open();
     if (!link.port().is_open()) {
         err << port_failure(options, link.port().failure(), link.port().failure_text()) << '\n';
         return exit_port_unavailable;
     }
-    const CsvFormat format = options.csv_format.value_or(CsvFormat::plain);
-    std::optional<CsvFile> csv;
-    if (options.csv_file) csv.emplace(*options.csv_file, csv_header(format), format);
-    auto csv_failed = [&] {
-        if (!csv || csv->good()) return false;
-        const Message& why = csv->locked_by_another() ? texts::csv_in_use : texts::csv_not_written;
-        err << fill(why.in(options.language), {*options.csv_file}) << '\n';
-        return true;
-    };
-    if (csv_failed()) return exit_bad_input;
 
     const auto end = options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max();
-    std::optional<MonitorPublication> publication;
-    if (options.mqtt) publication.emplace(mqtt_settings(options));
-    MonitorReport report(options, out, err, csv, publication);
+    if (options.mqtt) publisher.emplace(mqtt_settings(options));
     run_monitor(link, end,
                 {.go_on =
                      [&] {
                          report.tell_connection();
-                         return !stop_asked() && !report.enough();
+                         return !stop_asked() && !report.enough() && !report.output_ended();
                      },
                  .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
                  .watchdog = [&](bool silent) { report.watchdog(silent); }});
     report.tell_connection();
     err << report.summary() << '\n';
-    if (csv_failed()) return exit_bad_input;
+    if (!report.output_failure().empty()) {
+        err << fill(texts::output_failed.in(options.language), {report.output_failure()}) << '\n';
+        return exit_bad_input;
+    }
+    if (csv && csv->rows_lost() > 0) return exit_bad_input;
     return report.none_shown() ? exit_no_answer : exit_done;
 }
 
@@ -324,14 +386,17 @@ namespace {
 std::optional<ParameterSet> set_to_write(const Options& options, std::ostream& err) {
     ParameterSet set = maker_defaults;
     if (options.config_file) {
-        const ConfigFileRead file = read_config_file(read_file_start(*options.config_file));
+        std::error_code unreadable;
+        const ConfigFileRead file = read_config_file(read_file_start(*options.config_file, unreadable));
         if (file.malformed_field) {
-            err << *options.config_file << ": " << conversion_error_text(*file.malformed_field) << '\n';
+            err << *options.config_file << ": " << conversion_error_text(*file.malformed_field, options.language)
+                << '\n';
             return std::nullopt;
         }
         if (file.code != FileCheck::correct) {
+            // A file that cannot be read at all reads as empty (code 7); the system says why.
             err << *options.config_file << ": " << messages::file_faulty.in(options.language)
-                << code_number(file.code) << '\n';
+                << code_number(file.code) << (unreadable ? " (" + unreadable.message() + ")" : "") << '\n';
             return std::nullopt;
         }
         for (const ConfigField& field : file.fields) set[field.byte] = field.value;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "cli/cli_texts.h"
 #include "cli/mqtt_publisher.h"
@@ -25,18 +26,20 @@ bool looks_like_port_name(std::string_view text) {
     return true;
 }
 
-std::optional<long> whole_number(std::string_view text) {
+// A whole number from 1 to `most`; digits only, so that "1e3" or "+5" is no number.
+std::optional<long> whole_number(std::string_view text, long most = std::numeric_limits<long>::max()) {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0 || value > most) return std::nullopt;
     return value;
 }
 
-std::optional<double> positive_number(std::string_view text) {
+std::optional<double> positive_number(std::string_view text, double most) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value)) {
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value) ||
+        value > most) {
         return std::nullopt;
     }
     return value;
@@ -65,10 +68,13 @@ public:
     }
 
     bool done() const { return next_ >= arguments_.size(); }
+    // The argument last taken (an option's, when it had a value, the option itself).
+    std::size_t last_taken() const { return taken_; }
     bool help_asked() const { return help_asked_; }
 
     // Takes the next argument, and its value if it has one.
     std::optional<Refusal> take() {
+        taken_ = next_;
         const std::string_view argument = arguments_[next_++];
         if (argument == "--help" || argument == "-h") {
             options.command = Command::help;
@@ -80,6 +86,10 @@ public:
             options.verify = true;
         } else if (argument == "--defaults") {
             options.defaults = true;
+        } else if (argument == "--csv-replace") {
+            options.csv_replace = true;
+        } else if (argument == "--csv-daily") {
+            options.csv_daily = true;
         } else if (argument == discovery) {
             options.discovery_prefix = std::string(default_discovery_prefix);
         } else if (argument.starts_with(discovery) && argument[discovery.size()] == '=') {
@@ -104,7 +114,10 @@ public:
         if (!monitor && (options.csv_file || options.csv_format || options.frames || options.seconds)) {
             return Refusal{&texts::monitor_options};
         }
-        if (options.csv_format && !options.csv_file) return Refusal{&texts::csv_format_needs_csv};
+        if (!options.csv_file && (options.csv_format || options.csv_replace || options.csv_daily || options.csv_keep_days)) {
+            return Refusal{&texts::csv_format_needs_csv};
+        }
+        if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
         if (!monitor && options.mqtt) return Refusal{&texts::mqtt_goes_with_monitor};
         if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&texts::mqtt_options};
@@ -172,13 +185,16 @@ private:
             return options.frames ? std::nullopt : std::optional(Refusal{&texts::frames_value});
         }
         if (option == "--minutes") {
-            options.minutes = given ? positive_number(*given) : std::nullopt;
-            if (options.minutes && *options.minutes > longest_report_minutes) options.minutes.reset();
+            options.minutes = given ? positive_number(*given, longest_report_minutes) : std::nullopt;
             return options.minutes ? std::nullopt : std::optional(Refusal{&texts::minutes_value});
         }
         if (option == "--seconds") {
-            options.seconds = given ? positive_number(*given) : std::nullopt;
+            options.seconds = given ? positive_number(*given, longest_monitor_seconds) : std::nullopt;
             return options.seconds ? std::nullopt : std::optional(Refusal{&texts::seconds_value});
+        }
+        if (option == "--csv-keep") {
+            options.csv_keep_days = given ? whole_number(*given, longest_csv_keep_days) : std::nullopt;
+            return options.csv_keep_days ? std::nullopt : std::optional(Refusal{&texts::csv_keep_value});
         }
         return Refusal{&texts::unknown_option, option};
     }
@@ -218,6 +234,7 @@ private:
 
     std::span<const std::string_view> arguments_;
     std::size_t next_ = 0;
+    std::size_t taken_ = 0;
     bool command_given_ = false;
     bool port_given_ = false;
     bool help_asked_ = false;
@@ -236,18 +253,23 @@ Language language_asked(std::span<const std::string_view> arguments) {
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     OptionReader reader(arguments);
     std::optional<Refusal> refusal;
+    std::optional<std::size_t> refused_argument;
     while (!refusal && !reader.done()) {
         refusal = reader.take();
+        if (refusal) refused_argument = reader.last_taken();
         if (!refusal && reader.help_asked()) {
-            return {.options = reader.options, .language = reader.options.language, .error = {}};
+            return {.options = reader.options, .language = reader.options.language, .error = {}, .refused_argument = {}};
         }
     }
     if (!refusal) refusal = reader.check();
     if (refusal) {
         const Language language = reader.options.language;
-        return {.options = std::nullopt, .language = language, .error = fill(refusal->reason->in(language), {refusal->value})};
+        return {.options = std::nullopt,
+                .language = language,
+                .error = fill(refusal->reason->in(language), {refusal->value}),
+                .refused_argument = refused_argument};
     }
-    return {.options = reader.options, .language = reader.options.language, .error = {}};
+    return {.options = reader.options, .language = reader.options.language, .error = {}, .refused_argument = {}};
 }
 
 }  // namespace zelk20::cli

@@ -29,6 +29,9 @@ struct Options {
     // monitor
     std::optional<std::string> csv_file;
     std::optional<CsvFormat> csv_format;  // plain when not given
+    bool csv_replace = false;             // start an existing file anew instead of continuing it
+    bool csv_daily = false;               // one file per local day
+    std::optional<long> csv_keep_days;    // with csv_daily: the days kept, today included
     std::optional<long> frames;
     std::optional<double> seconds;
     // monitor --mqtt
@@ -52,6 +55,12 @@ struct Options {
 inline constexpr double default_report_minutes = 1;
 inline constexpr double longest_report_minutes = 24 * 60;
 
+// The longest run --seconds may ask for: ten years, far within what the
+// clock can count, so that a number too large is refused, not run at once.
+inline constexpr double longest_monitor_seconds = 10 * 365 * 24 * 3600.0;
+// The most days --csv-keep may keep: ten years.
+inline constexpr long longest_csv_keep_days = 3650;
+
 // Home Assistant's own discovery prefix, for --mqtt-discovery without one.
 inline constexpr std::string_view default_discovery_prefix = "homeassistant";
 
@@ -60,6 +69,9 @@ struct ParsedOptions {
     std::optional<Options> options;
     Language language = Language::english;
     std::string error;
+    // The argument the refusal is about, counted from 0, where it is one's:
+    // a settings file's line names itself by it.
+    std::optional<std::size_t> refused_argument;
 };
 
 // The language the arguments ask for (--lang de), known before anything is

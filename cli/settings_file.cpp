@@ -6,6 +6,8 @@ namespace zelk20::cli {
 
 namespace {
 
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view blank = " \t\r";
     const std::size_t first = text.find_first_not_of(blank);
@@ -13,10 +15,26 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blank) - first + 1);
 }
 
+bool control_character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+template <std::size_t N>
+bool one_of(const std::string_view (&words)[N], std::string_view word) {
+    return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
 }  // namespace
 
 SettingsFileRead settings_file_arguments(std::string_view text) {
     SettingsFileRead read;
+    if (text.starts_with(utf8_byte_order_mark)) text.remove_prefix(utf8_byte_order_mark.size());
+    auto faulty = [&read](std::size_t line, SettingsFault fault) {
+        read.faulty_line = line;
+        read.fault = fault;
+        return read;
+    };
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -27,17 +45,24 @@ SettingsFileRead settings_file_arguments(std::string_view text) {
         const std::size_t equals = line.find('=');
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = equals == std::string_view::npos ? std::string_view{} : trimmed(line.substr(equals + 1));
-        const bool known = std::find(std::begin(settings_keys), std::end(settings_keys), key) != std::end(settings_keys);
-        const bool flag = key == "mqtt-discovery";
-        if (!known || (value.empty() && !flag)) {
-            read.faulty_line = number;
-            return read;
+        const bool flag = one_of(settings_flags, key);
+        const bool optional_value = key == "mqtt-discovery";
+        if (!one_of(settings_keys, key) || (value.empty() && !flag && !optional_value) || (flag && equals != std::string_view::npos)) {
+            return faulty(number, SettingsFault::not_key_value);
         }
-        if (flag) {
+        if (std::any_of(value.begin(), value.end(), control_character)) {
+            return faulty(number, SettingsFault::control_character);
+        }
+        if (optional_value) {
             read.arguments.push_back(value.empty() ? "--mqtt-discovery" : "--mqtt-discovery=" + std::string(value));
+            read.lines.push_back(number);
         } else {
             read.arguments.push_back("--" + std::string(key));
-            read.arguments.emplace_back(value);
+            read.lines.push_back(number);
+            if (!flag) {
+                read.arguments.emplace_back(value);
+                read.lines.push_back(number);
+            }
         }
     }
     return read;

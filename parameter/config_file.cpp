@@ -125,18 +125,20 @@ std::error_code last_file_error() {
 
 }  // namespace
 
-std::string read_file_start(const std::filesystem::path& path, std::error_code& error, std::size_t limit) {
-    error.clear();
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = last_file_error();
-        return {};
-    }
-    std::string bytes(limit, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(limit));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
+namespace {
+
+// Our own reasons for refusing a file, where the system has no words that fit.
+class FileKindCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "zelk20 file"; }
+    std::string message(int) const override { return "not a regular file (a device, a FIFO or a socket)"; }
+};
+
+}  // namespace
+
+std::error_code not_a_regular_file_error() {
+    static const FileKindCategory category;
+    return {1, category};
 }
 
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit) {

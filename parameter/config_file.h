@@ -67,11 +67,14 @@ ConfigFileRead read_config_file(std::span<const char> bytes);
 // so that a huge or binary file can neither exhaust memory nor stall the window.
 inline constexpr std::size_t config_file_read_limit = 64 * 1024;
 
-// The first `limit` bytes of a file; empty when it cannot be read, and then
-// `error` says why (else it is cleared).
+// The first `limit` bytes of a regular file (through symbolic links); empty
+// when it cannot be read, and then `error` says why (else it is cleared). A
+// folder, a device or a FIFO is refused at once, never waited on or read.
 std::string read_file_start(const std::filesystem::path& path, std::error_code& error,
                             std::size_t limit = config_file_read_limit);
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit = config_file_read_limit);
+// The reason read_file_start gives for a device, a FIFO or a socket.
+std::error_code not_a_regular_file_error();
 
 // Writes `contents` to a new file beside `path` and renames it over `path`,
 // so that an existing file is never left half-written. False when the file

@@ -35,10 +35,13 @@ inline std::string file_text(const std::filesystem::path& path) {
 
 class ChildProgram {
 public:
-    // Starts `program` with `arguments`; stdout and stderr go to files in `folder`.
+    // Starts `program` with `arguments`; stdout and stderr go to files in
+    // `folder`, stdout to `out` instead where it is given (/dev/full, say).
     ChildProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& folder)
-        : out_path_(folder / "stdout"), err_path_(folder / "stderr"), start_(std::chrono::steady_clock::now()) {
+                 const std::filesystem::path& folder, const std::filesystem::path& out = {})
+        : out_path_(out.empty() ? folder / "stdout" : out),
+          err_path_(folder / "stderr"),
+          start_(std::chrono::steady_clock::now()) {
         std::vector<char*> argv;
         std::vector<std::string> all = {program};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -81,10 +84,12 @@ public:
         pid_ = -1;
         run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
         if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-        run.out = file_text(out_path_);
+        if (std::filesystem::is_regular_file(out_path_)) run.out = file_text(out_path_);
         run.err = file_text(err_path_);
         return run;
     }
+    // What it has said on its error output so far.
+    std::string err_so_far() const { return file_text(err_path_); }
 
 private:
     std::filesystem::path out_path_;

@@ -21,6 +21,7 @@
 #include "sim/pseudo_terminal.h"
 #include "tests/child_program.h"
 #include "tests/fake_system.h"
+#include "tests/frame_stream.h"
 #include "tests/sim_fixture.h"
 #include "tests/temp_folder.h"
 #include "tests/test_frames.h"
@@ -39,27 +40,6 @@ protected:
     void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
     TempFolder temp;
-};
-
-// Streams a fixed cycle of frames into a pseudo-terminal, one every 40 ms,
-// as a module would, until it is destroyed.
-class FrameStream {
-public:
-    FrameStream(sim::PseudoTerminal& line, std::vector<Bytes> cycle)
-        : thread_([this, &line, cycle = std::move(cycle)] {
-              for (std::size_t n = 0; !stop_; ++n) {
-                  line.write(cycle[n % cycle.size()]);
-                  std::this_thread::sleep_for(40ms);
-              }
-          }) {}
-    ~FrameStream() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 std::vector<std::string> csv_fields(const std::string& row, char separator = ',') {
@@ -454,8 +434,10 @@ TEST_F(Zelk20ctl, FaultyFileIsRefusedWithItsCodeAndNothingIsSent) {
         {"threshold line too short", "KORVA_ZELK20\r\nCC,CC,CC,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
          "file error C2"},
         {"header wrong", "KORVA_ZELK21\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n", "file error C6"},
-        {"no such file", nullptr, "file error C7"},
-        {"not hexadecimal", "KORVA_ZELK20\r\nCC,ZZ,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n", "ZZ"},
+        // The check code as the window shows it, and why, as the system says it.
+        {"no such file", nullptr, "file error C7 (No such file or directory)"},
+        {"not hexadecimal", "KORVA_ZELK20\r\nCC,ZZ,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
+         "'$ZZ' is not a valid integer value."},
         {"voltage outside its list", "KORVA_ZELK20\r\n19,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
          "threshold 2,5 (parameter byte 0) is outside its list; nothing sent"},
     };
@@ -469,6 +451,42 @@ TEST_F(Zelk20ctl, FaultyFileIsRefusedWithItsCodeAndNothingIsSent) {
     }
     EXPECT_TRUE(module->received().empty());
     EXPECT_EQ(module->parameters(), maker_defaults);
+}
+
+// The window's error box says it in German in either language; the command line speaks the one asked for.
+TEST_F(Zelk20ctl, FaultyFileIsToldInTheLanguageAsked) {
+    const fs::path file = temp.path() / "faulty.cfg";
+    write_file(file, "KORVA_ZELK20\r\nCC,ZZ,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n");
+    const ProgramRun german = ctl({"write", file.string(), "--lang", "de"});
+    EXPECT_EQ(german.exit_code, 2);
+    EXPECT_TRUE(contains(german.err, "'$ZZ' ist kein gültiger Integerwert.")) << german.err;
+    const ProgramRun folder = ctl({"write", temp.path().string()});
+    EXPECT_EQ(folder.exit_code, 2);
+    EXPECT_TRUE(contains(folder.err, "file error C7 (Is a directory)")) << folder.err;
+}
+
+// What a command prints is out, or the command failed: a full disk behind
+// `>` is no success. The reader of a pipe that ends is no failure.
+TEST_F(Zelk20ctl, OutputThatCannotBeWrittenExitsTwoWithTheReason) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"read", {"read"}},
+        {"ports", {"ports"}},
+        {"help", {"--help"}},
+        {"monitor", {"monitor", "--seconds", "30"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProgram program(ZELK20CTL_PATH, c.arguments, temp.path(), "/dev/full");
+        const ProgramRun run = program.wait(20s);
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, "cannot write to the standard output: No space left on device")) << run.err;
+        EXPECT_LT(run.took, 20s);
+    }
 }
 
 TEST_F(Zelk20ctl, PortThatCannotBeOpenedExitsThreeAtOnceWithTheReason) {

@@ -337,6 +337,13 @@ TEST(Options, CommandsAndTheirOptions) {
               "plant/ha");
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b"}).options.value_or(Options{}).name, std::nullopt);
 
+    const auto daily = parse({"monitor", "--csv", "x.csv", "--csv-replace", "--csv-daily", "--csv-keep", "31"});
+    ASSERT_TRUE(daily.options) << daily.error;
+    EXPECT_TRUE(daily.options->csv_replace);
+    EXPECT_TRUE(daily.options->csv_daily);
+    EXPECT_EQ(daily.options->csv_keep_days, 31);
+    EXPECT_FALSE(parse({"monitor", "--csv", "x.csv"}).options.value_or(Options{}).csv_replace);
+
     const auto write = parse({"write", "module.cfg", "--verify", "--port", "/dev/ttyUSB0"});
     ASSERT_TRUE(write.options) << write.error;
     EXPECT_EQ(write.options->config_file, "module.cfg");
@@ -382,11 +389,20 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         {{"read", "--lang", "fr"}, "--lang takes de or en"},
         {{"monitor", "--frames", "0"}, "--frames needs a whole number above 0"},
         {{"monitor", "--frames", "12x"}, "--frames needs a whole number above 0"},
-        {{"monitor", "--seconds", "-1"}, "--seconds needs a number above 0"},
+        {{"monitor", "--seconds", "-1"}, "--seconds needs a number above 0, at most 315360000 (ten years)"},
+        // Too large for the clock: refused, not run at once and blamed on the module.
+        {{"monitor", "--seconds", "10000000000"}, "--seconds needs a number above 0, at most 315360000 (ten years)"},
+        {{"monitor", "--frames", "99999999999999999999"}, "--frames needs a whole number above 0"},
         {{"monitor", "--frames", "5", "--seconds", "5"}, "give --frames or --seconds, not both"},
         {{"read", "--csv", "x.csv"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
         {{"read", "--csv-format", "plain"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
-        {{"monitor", "--csv-format", "excel-de"}, "--csv-format goes with --csv"},
+        {{"monitor", "--csv-format", "excel-de"}, "--csv-format, --csv-replace, --csv-daily and --csv-keep go with --csv"},
+        {{"monitor", "--csv-daily"}, "--csv-format, --csv-replace, --csv-daily and --csv-keep go with --csv"},
+        {{"monitor", "--csv", "x.csv", "--csv-keep", "7"}, "--csv-keep goes with --csv-daily"},
+        {{"monitor", "--csv", "x.csv", "--csv-daily", "--csv-keep", "0"}, "--csv-keep needs a whole number of days, 1 to 3650"},
+        {{"monitor", "--csv", "x.csv", "--csv-daily", "--csv-keep", "3651"},
+         "--csv-keep needs a whole number of days, 1 to 3650"},
+        {{"read", "--csv", "x.csv", "--csv-replace"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
         {{"monitor", "--csv", "x.csv", "--csv-format", "excel"}, "--csv-format takes plain or excel-de"},
         {{"monitor", "--csv", "x.csv", "--csv-format"}, "--csv-format takes plain or excel-de"},
         {{"monitor", "--csv", "x.csv", "--csv-format", "xlsx", "--lang", "de"}, "--csv-format nimmt plain oder excel-de"},
@@ -435,10 +451,24 @@ TEST(Run, HelpListsTheExitCodesAndBadUsageExitsTwo) {
     EXPECT_NE(err.str().find("there is no port COM99"), std::string::npos);
 }
 
-// A settings file the service names: a faulty line or a missing file is bad input, told in words.
-TEST(Run, SettingsFileThatCannotBeUsedExitsTwo) {
-    const std::string faulty = ::testing::TempDir() + "zelk20-faulty-settings.conf";
-    std::ofstream(faulty) << "mqtt = mqtt://broker\nbroker = other\n";
+// A settings file the service names: a faulty line, a file that is no
+// settings file at all or one that is too large is bad input, told at once
+// with the file, the line and the reason.
+TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "zelk20-settings";
+    std::filesystem::create_directories(folder);
+    auto file = [&folder](const std::string& name, const std::string& text) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    const std::string faulty = file("faulty.conf", "mqtt = mqtt://broker\nbroker = other\n");
+    const std::string bom = file("bom.conf", "\xEF\xBB\xBFlang = de\nbroker = other\n");
+    const std::string nul = file("nul.conf", std::string("lang = en\ncsv = log\0.csv\n", 24));
+    const std::string value = file("value.conf", "# a monitor\nlang = en\ncsv = x.csv\ncsv-format = xlsx\n");
+    const std::string flag = file("flag.conf", "csv = x.csv\ncsv-daily = yes\n");
+    const std::string large = file("large.conf", "# " + std::string(64 * 1024, 'x') + "\n");
+    const std::string dir = folder.string();
     struct Case {
         std::string file;
         const char* language;
@@ -447,16 +477,26 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwo) {
     const Case cases[] = {
         {faulty, "en", faulty + " line 2: expected key = value"},
         {faulty, "de", faulty + " Zeile 2: erwartet Schlüssel = Wert"},
-        {"/nonexistent/monitor-COM1.conf", "en", "cannot read the settings file /nonexistent/monitor-COM1.conf"},
+        // The byte-order mark is no part of the first key: line 1 is sound.
+        {bom, "en", bom + " line 2: expected key = value"},
+        {nul, "en", nul + " line 2: a control character in the value"},
+        {value, "en", value + " line 4: --csv-format takes plain or excel-de"},
+        {flag, "en", flag + " line 2: expected key = value"},
+        {large, "en", "cannot read the settings file " + large + ": larger than 64 KiB"},
+        {"/nonexistent/monitor-COM1.conf", "en",
+         "cannot read the settings file /nonexistent/monitor-COM1.conf: No such file or directory"},
+        {dir, "en", "cannot read the settings file " + dir + ": Is a directory"},
+        // Read at once for what it is, not to its end: it has none.
+        {"/dev/zero", "en", "cannot read the settings file /dev/zero: not a regular file"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
         std::ostringstream err;
         const std::vector<std::string_view> arguments = {"monitor", "--settings", c.file, "--lang", c.language};
-        EXPECT_EQ(run(arguments, out, err), exit_bad_input);
+        EXPECT_EQ(run(arguments, out, err), exit_bad_input) << c.file;
         EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
     }
-    std::filesystem::remove(faulty);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

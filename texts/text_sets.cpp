@@ -118,8 +118,9 @@ std::string shown_byte(char c) {
 
 }  // namespace
 
-std::string conversion_error_text(std::span<const char, 2> field) {
-    return "'$" + shown_byte(field[0]) + shown_byte(field[1]) + "' ist kein gültiger Integerwert.";
+std::string conversion_error_text(std::span<const char, 2> field, Language language) {
+    const std::string shown = "'$" + shown_byte(field[0]) + shown_byte(field[1]) + "'";
+    return shown + (language == Language::german ? " ist kein gültiger Integerwert." : " is not a valid integer value.");
 }
 
 }  // namespace zelk20

@@ -1,0 +1,109 @@
+#include "cli/csv_log.h"
+
+#include "cli/cli_texts.h"
+
+namespace zelk20::cli {
+
+CsvLog::CsvLog(CsvLogSettings settings, Language language, Tell tell)
+    : settings_(std::move(settings)),
+      language_(language),
+      tell_(std::move(tell)),
+      recorder_(record_files(settings_.file), settings_.format) {}
+
+std::optional<std::string> CsvLog::start(std::chrono::system_clock::time_point now) {
+    if (settings_.daily) day_ = local_day(now);
+    recorder_ = Recorder(files_of(now), settings_.format);
+    if (const std::optional<RecordFailure> failure =
+            recorder_.start(settings_.replace ? LogFile::Start::replace : LogFile::Start::append)) {
+        return problem_text(*failure);
+    }
+    remove_expired(now);
+    return std::nullopt;
+}
+
+void CsvLog::frame(std::chrono::system_clock::time_point time, const StatusValues& values) {
+    follow_day(time);
+    written(recorder_.running() ? recorder_.add(time, values) : std::nullopt, 1);
+}
+
+void CsvLog::events(std::span<const HistoryEvent> events) {
+    if (events.empty()) return;
+    follow_day(events.front().time);
+    written(recorder_.running() ? recorder_.add(events) : std::nullopt, events.size());
+}
+
+void CsvLog::check(std::chrono::system_clock::time_point now) {
+    follow_day(now);
+    if (!recorder_.running()) return open(LogFile::Start::append);
+    const std::optional<RecordFailure> failure = recorder_.check_place();
+    if (!failure || failure->problem != LogProblem::gone) return;
+    // Whoever deleted or moved it, the log goes on in a file of the same name.
+    const std::string file = failure->file.string();
+    rows_lost_ += failure->rows_lost;
+    tell_(failure->deleted ? fill(texts::csv_deleted.in(language_), {file, std::to_string(failure->rows_lost)})
+                           : fill(texts::csv_moved.in(language_), {file}));
+    open(LogFile::Start::append);
+}
+
+RecordFiles CsvLog::files_of(std::chrono::system_clock::time_point time) const {
+    return settings_.daily ? daily_record_files(settings_.file, local_day(time)) : record_files(settings_.file);
+}
+
+void CsvLog::follow_day(std::chrono::system_clock::time_point time) {
+    if (!settings_.daily) return;
+    const std::chrono::year_month_day day = local_day(time);
+    if (day == day_) return;
+    day_ = day;
+    recorder_ = Recorder(files_of(time), settings_.format);
+    open(LogFile::Start::append);
+    remove_expired(time);
+}
+
+void CsvLog::open(LogFile::Start start) {
+    const std::optional<RecordFailure> failure = recorder_.start(start);
+    written(failure, 0);
+}
+
+void CsvLog::remove_expired(std::chrono::system_clock::time_point now) {
+    if (!settings_.daily || !settings_.keep_days) return;
+    const auto keep = static_cast<int>(*settings_.keep_days);
+    for (const std::filesystem::path& file : expired_day_files(settings_.file, local_day(now), keep)) {
+        std::error_code error;
+        if (std::filesystem::remove(file, error)) {
+            tell_(fill(texts::csv_removed.in(language_), {file.string(), std::to_string(keep)}));
+        } else if (error) {
+            tell_(fill(texts::csv_remove_failed.in(language_), {file.string(), error.message()}));
+        }
+    }
+}
+
+void CsvLog::written(const std::optional<RecordFailure>& failure, std::size_t rows) {
+    const bool lost = failure || !recorder_.running();
+    if (lost) {
+        rows_lost_ += rows;
+        lost_since_told_ += rows;
+        if (failure && !failing_) tell_(fill(texts::csv_failing.in(language_), {problem_text(*failure)}));
+        if (failure) failing_ = true;
+        return;
+    }
+    if (!failing_ || rows == 0) return;
+    tell_(fill(texts::csv_again.in(language_), {recorder_.files().frames.string(), std::to_string(lost_since_told_)}));
+    failing_ = false;
+    lost_since_told_ = 0;
+}
+
+std::string CsvLog::problem_text(const RecordFailure& failure) const {
+    const std::string file = failure.file.string();
+    switch (failure.problem) {
+    case LogProblem::in_use: return fill(texts::csv_in_use.in(language_), {file});
+    case LogProblem::header_differs: return fill(texts::csv_header_differs.in(language_), {file});
+    case LogProblem::not_a_file: return fill(texts::csv_not_written.in(language_), {file, messages::not_a_regular_file.in(language_)});
+    case LogProblem::dangling_link: return fill(texts::csv_not_written.in(language_), {file, messages::link_to_nothing.in(language_)});
+    case LogProblem::none:
+    case LogProblem::not_written:
+    case LogProblem::gone: break;
+    }
+    return fill(texts::csv_not_written.in(language_), {file, failure.error.message()});
+}
+
+}  // namespace zelk20::cli
