@@ -13,7 +13,7 @@ packages=(
   g++-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils
-  libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl systemd picocom
+  libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl systemd picocom strace
   poppler-utils
 )
 # CI always runs the Windows programs under Wine (scripts/wine-check.sh and
