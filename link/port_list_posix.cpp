@@ -24,19 +24,22 @@
 
 #include "link/port_binding.h"
 #include "link/port_names.h"
+#include "link/sysfs_text.h"
 
 namespace zelk20 {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The first line of a sysfs attribute, without its line end; empty when unreadable.
+// A sysfs attribute's first line, without its line end; empty when
+// unreadable. A page at most, as sysfs gives (a made-up machine may hold more).
 std::string attribute(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line;
+    constexpr std::size_t sysfs_page = 4096;
+    std::ifstream in(file, std::ios::binary);
+    std::string text(sysfs_page, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return attribute_line(text);
 }
 
 // The name of the folder a sysfs link (driver, subsystem) points to; empty without one.
@@ -44,31 +47,6 @@ std::string link_name(const fs::path& link) {
     std::error_code error;
     const fs::path target = fs::read_symlink(link, error);
     return error ? std::string() : target.filename().string();
-}
-
-// "ttyUSB10" as ("ttyUSB", 10), so that ttyUSB2 comes before ttyUSB10.
-std::tuple<std::string_view, long, std::string_view> name_order(std::string_view name) {
-    std::size_t digits = name.size();
-    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-    long number = -1;
-    std::from_chars(name.data() + digits, name.data() + name.size(), number);
-    return {name.substr(0, digits), number, name};
-}
-
-// The numbers in "1-1.4", for ordering USB sockets as numbers.
-std::vector<long> numbers_in(std::string_view text) {
-    std::vector<long> numbers;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text[at] < '0' || text[at] > '9') {
-            ++at;
-            continue;
-        }
-        long number = 0;
-        const auto [end, failed] = std::from_chars(text.data() + at, text.data() + text.size(), number);
-        numbers.push_back(number);
-        at = static_cast<std::size_t>(end - text.data());
-    }
-    return numbers;
 }
 
 // The UARTs of a main board or a system on chip: the PC's ttyS (on PCI cards
@@ -95,11 +73,7 @@ std::optional<int> uart_type(const fs::path& entry, const fs::path& node, const 
     if (!fs::exists(file, error)) return std::nullopt;
     std::ifstream in(file);
     if (!in) return ask(node);  // there, but not ours to read
-    const std::string text = attribute(file);
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return failed == std::errc{} ? value : 0;  // a type that is no number is no UART we know
+    return uart_type_number(attribute(file));
 }
 
 // Opening the port may raise and drop its modem lines, so each port is asked
@@ -148,16 +122,9 @@ std::string hardware_text(const fs::path& device, const fs::path& top) {
     return driver.empty() ? what : what + " (" + driver + ")";
 }
 
-// What udev's usb_id takes from sysfs for an adapter's names.
-struct UsbFacts {
+// What udev's usb_id takes from sysfs for an adapter's names, and where.
+struct UsbFacts : UsbNames {
     fs::path device;  // the USB device's folder
-    std::string vendor_id;
-    std::string product_id;
-    std::string manufacturer;
-    std::string product;
-    std::string serial;
-    std::string interface_number;  // "00"
-    std::string port_number;       // a USB-serial driver's port on its interface; empty for CDC-ACM
 };
 
 // The USB device the tty hangs off, through its interface; none for a tty that is not USB.
@@ -182,40 +149,6 @@ std::optional<UsbFacts> usb_facts(const fs::path& device, const fs::path& top) {
         return facts;
     }
     return std::nullopt;
-}
-
-// A USB string as udev puts it into a link name: runs of white space as
-// one '_', and every character a device node name may not hold as '_'.
-std::string udev_safe(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    std::string safe;
-    bool space = false;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isspace(byte)) {
-            space = true;
-            continue;
-        }
-        if (space) safe += '_';
-        space = false;
-        const bool allowed = std::isalnum(byte) || std::string_view("#+-.:=@_").find(c) != std::string_view::npos ||
-                             byte >= 0x80;  // UTF-8 stays
-        safe += allowed ? c : '_';
-    }
-    return safe;
-}
-
-// The name udev gives the adapter in /dev/serial/by-id:
-// usb-<maker or vendor id>_<product or product id>[_<serial>]-if<NN>[-port<N>].
-std::string by_id_name(const UsbFacts& usb) {
-    const std::string vendor = usb.manufacturer.empty() ? usb.vendor_id : udev_safe(usb.manufacturer);
-    const std::string model = usb.product.empty() ? usb.product_id : udev_safe(usb.product);
-    std::string name = "usb-" + vendor + "_" + model;
-    if (!usb.serial.empty()) name += "_" + udev_safe(usb.serial);
-    name += "-if" + usb.interface_number;
-    if (!usb.port_number.empty()) name += "-port" + usb.port_number;
-    return name;
 }
 
 // Device name (ttyUSB0) to the name of its link in a dev/serial folder; the

@@ -1,0 +1,41 @@
+// Fuzzes what monitor --mqtt takes from the command line: the broker's URL,
+// the monitor's name and the discovery prefix. Whatever is taken names one
+// broker and one topic level, the way it is said again.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/mqtt_settings.h"
+#include "tests/fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zelk20::cli;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    if (const std::optional<BrokerAddress> broker = parse_broker_url(text)) {
+        FUZZ_CHECK(!broker->host.empty() && broker->port != 0);
+        FUZZ_CHECK(broker->user.find_first_of(":/@") == std::string::npos);
+        // The place a message names reads back as the same broker, without the user.
+        std::optional<BrokerAddress> again = parse_broker_url(broker_place(*broker));
+        FUZZ_CHECK(again.has_value());
+        again->user = broker->user;
+        FUZZ_CHECK(*again == *broker);
+    }
+
+    if (topic_level_allowed(text)) {
+        const MonitorTopics topics = monitor_topics(text);
+        for (const std::string& topic : {topics.state, topics.availability, topics.event}) {
+            FUZZ_CHECK(std::count(topic.begin(), topic.end(), '/') == 2);
+            FUZZ_CHECK(topic.find_first_of("+#") == std::string::npos);
+        }
+    }
+    if (topic_prefix_allowed(text)) FUZZ_CHECK(text.find_first_of("+#") == std::string_view::npos && !text.empty());
+
+    // A host name and port made into a name are always one topic level.
+    const std::size_t cut = text.size() / 2;
+    const std::string name = default_monitor_name(text.substr(0, cut), text.substr(cut));
+    FUZZ_CHECK(topic_level_allowed(name) || name.empty());
+    return 0;
+}
