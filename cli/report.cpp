@@ -98,6 +98,7 @@ std::string port_failure_text(std::string_view port, std::string_view device, Op
     case OpenFailure::permission_denied: reason = texts::port_permission.in(language); break;
     case OpenFailure::in_use: reason = texts::port_in_use.in(language); break;
     case OpenFailure::none:
+    case OpenFailure::not_serial:
     case OpenFailure::other: break;
     }
     if (!system_text.empty()) reason += reason.empty() ? std::string(system_text) : " (" + std::string(system_text) + ")";
