@@ -69,7 +69,8 @@ Exit codes
      written all the same)
   2  bad input: usage, a faulty file (with its code), a file that cannot be
      written; or zelk20-report is missing
-  3  the port cannot be opened (absent, permission denied, in use)
+  3  the port cannot be opened (absent, permission denied, in use, not a
+     serial port)
   128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
 )";
 
@@ -141,7 +142,8 @@ Rückgabewerte
      Bericht wird trotzdem geschrieben)
   2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht
      schreibbar; oder zelk20-report fehlt
-  3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt)
+  3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt,
+     keine serielle Schnittstelle)
   128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben
 )";
 

@@ -92,6 +92,15 @@ std::string configuration_text(const ReadAnswer& answer, Language language) {
 
 std::string port_failure_text(std::string_view port, std::string_view device, OpenFailure failure,
                               std::string_view system_text, Language language) {
+    if (failure == OpenFailure::not_serial) {
+        // The device is the subject: the port name, where there is one, goes before it.
+        const std::string device_named = port == device || device.empty()
+                                             ? std::string(port)
+                                             : std::string(port) + ": " + std::string(device);
+        std::string text = fill(texts::not_serial_port.in(language), {device_named});
+        if (!system_text.empty()) text += " (" + std::string(system_text) + ")";
+        return text;
+    }
     std::string reason;
     switch (failure) {
     case OpenFailure::absent: reason = texts::port_absent.in(language); break;
