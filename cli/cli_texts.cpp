@@ -79,7 +79,8 @@ Exit codes
   2  bad input: usage, a faulty file (with its code), a file that cannot be
      written (the CSV's rows lost, the standard output full); or
      zelk20-report is missing
-  3  the port cannot be opened (absent, permission denied, in use)
+  3  the port cannot be opened (absent, permission denied, in use, not a
+     serial port)
   128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
 )";
 
@@ -163,7 +164,8 @@ Rückgabewerte
   2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht
      schreibbar (Zeilen der CSV verloren, Standardausgabe voll); oder
      zelk20-report fehlt
-  3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt)
+  3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt,
+     keine serielle Schnittstelle)
   128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben
 )";
 

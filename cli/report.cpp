@@ -92,12 +92,22 @@ std::string configuration_text(const ReadAnswer& answer, Language language) {
 
 std::string port_failure_text(std::string_view port, std::string_view device, OpenFailure failure,
                               std::string_view system_text, Language language) {
+    if (failure == OpenFailure::not_serial) {
+        // The device is the subject: the port name, where there is one, goes before it.
+        const std::string device_named = port == device || device.empty()
+                                             ? std::string(port)
+                                             : std::string(port) + ": " + std::string(device);
+        std::string text = fill(texts::not_serial_port.in(language), {device_named});
+        if (!system_text.empty()) text += " (" + std::string(system_text) + ")";
+        return text;
+    }
     std::string reason;
     switch (failure) {
     case OpenFailure::absent: reason = texts::port_absent.in(language); break;
     case OpenFailure::permission_denied: reason = texts::port_permission.in(language); break;
     case OpenFailure::in_use: reason = texts::port_in_use.in(language); break;
     case OpenFailure::none:
+    case OpenFailure::not_serial:
     case OpenFailure::other: break;
     }
     if (!system_text.empty()) reason += reason.empty() ? std::string(system_text) : " (" + std::string(system_text) + ")";

@@ -36,7 +36,9 @@ std::string port_place(std::string_view port, std::string_view device);
 // A loaded configuration, readably, one item per line.
 std::string configuration_text(const ReadAnswer& answer, Language language);
 
-// Why `port` (opened as `device`) could not be opened.
+// Why `port` (opened as `device`) could not be opened. A device that is no
+// serial port is said as such: "COM3: /dev/ttyS2 is not a serial port (...)",
+// or "/tmp/x is not a serial port (...)" where the port is the path itself.
 std::string port_failure_text(std::string_view port, std::string_view device, OpenFailure failure,
                               std::string_view system_text, Language language);
 

@@ -111,6 +111,7 @@ LinkState MonitorLink::state() const {
     case OpenFailure::permission_denied:
         return {.condition = LinkCondition::permission_denied, .reason = port_.failure_text()};
     case OpenFailure::in_use: return {.condition = LinkCondition::in_use, .reason = port_.failure_text()};
+    case OpenFailure::not_serial: return {.condition = LinkCondition::not_serial, .reason = port_.failure_text()};
     case OpenFailure::other: return {.condition = LinkCondition::cannot_open, .reason = port_.failure_text()};
     }
     return {};

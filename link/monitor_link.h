@@ -83,6 +83,7 @@ enum class LinkCondition : std::uint8_t {
     absent,             // no such device: never there, or gone (an unplugged adapter)
     permission_denied,  // the user may not open it
     in_use,             // another program holds it
+    not_serial,         // the name reaches a file or device that is no serial port
     cannot_open,        // any other reason the system gives
     handed_over,        // closed for the parameter window
 };

@@ -31,6 +31,7 @@ enum class OpenFailure {
     absent,             // no such device
     permission_denied,  // the user may not open it
     in_use,             // another program holds it
+    not_serial,         // a file, FIFO, directory or other device that takes no line settings
     other,
 };
 
@@ -48,6 +49,9 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the device at `device_path` (see device_path() for port names).
+    // Only a character device that takes line settings opens: anything else
+    // fails as not_serial before a byte goes out or a lock is taken, so that
+    // a mistyped path never has the request written over a file.
     static SerialPort open(std::string_view device_path);
 
     bool is_open() const { return handle_ != invalid_handle; }

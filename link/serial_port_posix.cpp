@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ OpenFailure failure_from_errno(int error) {
     case EBUSY:
     case EWOULDBLOCK:
         return OpenFailure::in_use;
+    case EISDIR:
+        return OpenFailure::not_serial;
     default:
         return OpenFailure::other;
     }
@@ -69,16 +72,45 @@ short wait_for(int fd, short events, std::optional<Clock::time_point> deadline) 
 
 constexpr short hang_up_events = POLLHUP | POLLERR | POLLNVAL;
 
+// The error that says why a file of `mode` is no serial port: EISDIR for a
+// directory, else ENOTTY, as a terminal call on it answers.
+int not_a_device_error(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENOTTY; }
+
+// Zero when the open `fd` is a serial port: a character device that takes
+// line settings (not /dev/null or /dev/zero, say); else the error that says why not.
+int serial_port_error(int fd) {
+    struct stat seen {};
+    if (::fstat(fd, &seen) != 0) return errno;
+    if (!S_ISCHR(seen.st_mode)) return not_a_device_error(seen.st_mode);
+    termios line{};
+    return ::tcgetattr(fd, &line) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 SerialPort SerialPort::open(std::string_view device_path) {
     const std::string path(device_path);
     // A port name that reaches no device (device_path gave nothing) is absent.
     if (path.empty()) return failed(OpenFailure::absent, system_message(ENOENT));
+    // A FIFO or a socket is not even opened: an open would take part in
+    // another program's pipe (it completes that program's waiting open).
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) == 0 && (S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode))) {
+        return failed(OpenFailure::not_serial, system_message(not_a_device_error(seen.st_mode)));
+    }
+    // Opening writes nothing (no O_TRUNC, no O_CREAT); non-blocking, so that
+    // a device that waits for a carrier does not hold us.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         return failed(failure_from_errno(error), system_message(error));
+    }
+    // Before any lock and any byte: a regular file, /dev/null or /dev/zero
+    // given as the port would otherwise have requests written over it or
+    // flood the reads.
+    if (const int error = serial_port_error(fd); error != 0) {
+        ::close(fd);
+        return failed(OpenFailure::not_serial, system_message(error));
     }
     // TIOCEXCL keeps out later opens by ordinary users but not by root; the
     // advisory lock keeps out every program that locks as well, ourselves included.

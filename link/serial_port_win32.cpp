@@ -67,6 +67,19 @@ bool line_error_acknowledged(HANDLE handle, DWORD read_error) {
     return ::ClearCommError(handle, &line_errors, nullptr) != 0;
 }
 
+// ERROR_SUCCESS when `handle` is a serial port: a character device that
+// takes line settings (not NUL or the console); else the error that says why
+// not. What is no character device is told with Windows' words for a call
+// the device does not support ("Incorrect function").
+DWORD serial_port_error(HANDLE handle) {
+    if (::GetFileType(handle) != FILE_TYPE_CHAR) return ERROR_INVALID_FUNCTION;
+    DCB line{};
+    line.DCBlength = sizeof(line);
+    if (::GetCommState(handle, &line)) return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION;
+}
+
 }  // namespace
 
 SerialPort SerialPort::open(std::string_view device_path) {
@@ -75,7 +88,16 @@ SerialPort SerialPort::open(std::string_view device_path) {
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        return failed(failure_from_error(error), system_message(error));
+        // A folder answers as a held port does (access denied); say what it is.
+        const DWORD attributes = ::GetFileAttributesA(path.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return failed(folder ? OpenFailure::not_serial : failure_from_error(error), system_message(error));
+    }
+    // Before any byte: a file on disk, a pipe or NUL given as the port would
+    // otherwise have requests written over it or into it.
+    if (const DWORD error = serial_port_error(handle); error != ERROR_SUCCESS) {
+        ::CloseHandle(handle);
+        return failed(OpenFailure::not_serial, system_message(error));
     }
     return SerialPort(reinterpret_cast<std::intptr_t>(handle));
 }

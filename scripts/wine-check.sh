@@ -127,6 +127,23 @@ else
   check "a free port number for the absent port" 0
 fi
 
+# A file given as the port (a mistyped --port): refused before a byte goes
+# out, exit 3, and its bytes as they were.
+cp "$work/own.txt" "$work/not-a-port.txt"
+file_port=$(windows_path "$work/not-a-port.txt")
+file_kept() {
+  cmp -s "$work/own.txt" "$work/not-a-port.txt" || { code=99; echo "not-a-port.txt was changed" >>"$out"; }
+}
+ctl read --port "$file_port"
+file_kept
+check "read with a file as the port exits 3 and leaves it as it was" 3 "not-a-port.txt is not a serial port ("
+ctl write --defaults --port "$file_port"
+file_kept
+check "write with a file as the port exits 3 and leaves it as it was" 3 "not-a-port.txt is not a serial port ("
+ctl monitor --port "$file_port" --frames 1 --lang de
+file_kept
+check "monitor with a file as the port says so in German" 3 "not-a-port.txt ist keine serielle Schnittstelle ("
+
 # The silent module: 13 attempts, 400 ms apart, then exit 1.
 ctl read --port COM3
 check "read of the silent COM3 exits 1 after 13 attempts" 1 "(13 attempts)"

@@ -509,6 +509,39 @@ TEST_F(Zelk20ctl, PortThatCannotBeOpenedExitsThreeAtOnceWithTheReason) {
     EXPECT_TRUE(module->received().empty());
 }
 
+// A mistyped --port that names a file once had the request written over its
+// start, thirteen times, and /dev/zero kept monitor busy to its end: refused
+// before a byte goes out, the file as it was.
+TEST_F(Zelk20ctl, PathThatIsNoSerialPortIsRefusedAndLeftAsItWas) {
+    const fs::path file = temp.path() / "cabinet7.cfg";
+    const std::string kept = write_config_file(maker_defaults);
+    write_file(file, kept);
+    const std::string path = file.string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"read", "--port", path}, path + " is not a serial port ("},
+        {{"write", "--defaults", "--port", path}, path + " is not a serial port ("},
+        {{"report", (temp.path() / "visit.pdf").string(), "--port", path}, path + " is not a serial port ("},
+        {{"read", "--port", path, "--lang", "de"}, path + " ist keine serielle Schnittstelle ("},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = ctl(c.arguments);
+        EXPECT_EQ(run.exit_code, 3) << c.arguments[0] << ": " << run.err;
+        EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(file_text(file), kept) << c.arguments[0];
+    }
+    EXPECT_FALSE(fs::exists(temp.path() / "visit.pdf"));
+
+    const ProgramRun monitor = ctl({"monitor", "--port", "/dev/zero", "--seconds", "2"});
+    EXPECT_EQ(monitor.exit_code, 3) << monitor.err;
+    EXPECT_TRUE(contains(monitor.err, "/dev/zero is not a serial port (")) << monitor.err;
+    EXPECT_LT(monitor.took, 2000ms) << "refused at once, not after monitoring";
+}
+
 // This machine's ports as they are, with COM1 pinned to the simulated module.
 TEST_F(Zelk20ctl, PortsListsElevenNamesWithExistingDevicesOrNone) {
     for (const char* language : {"en", "de"}) {

@@ -264,6 +264,13 @@ TEST(PortFailureText, GivesTheReasonAndTheDialoutHintForPermission) {
     // A port name beyond the system's ports reaches no device.
     EXPECT_EQ(port_failure_text("COM7", "", OpenFailure::absent, "No such file or directory", Language::english),
               "cannot open COM7: no such device (No such file or directory)");
+    // A file or a device that takes no line settings is the subject, after its port name if it has one.
+    EXPECT_EQ(port_failure_text("COM3", "/tmp/ttyS2", OpenFailure::not_serial, "Inappropriate ioctl for device",
+                                Language::english),
+              "COM3: /tmp/ttyS2 is not a serial port (Inappropriate ioctl for device)");
+    EXPECT_EQ(port_failure_text("/dev/null", "/dev/null", OpenFailure::not_serial, "Inappropriate ioctl for device",
+                                Language::german),
+              "/dev/null ist keine serielle Schnittstelle (Inappropriate ioctl for device)");
 }
 
 TEST(PortLine, NamesTheDeviceWhatTheSystemSaysAndItsHolderOrNone) {

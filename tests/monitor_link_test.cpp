@@ -349,6 +349,7 @@ TEST(MonitorLinkState, APortThatDoesNotOpenSaysWhy) {
         // Not even root may open it for writing.
         {"permission denied", "/sys/kernel/notes", LinkCondition::permission_denied, true},
         {"held by another program", module->port_path(), LinkCondition::in_use, true},
+        {"not a serial port", "/dev/zero", LinkCondition::not_serial, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,6 +367,23 @@ TEST(MonitorLinkState, APortThatDoesNotOpenSaysWhy) {
         link.close();
         EXPECT_EQ(link.state().condition, LinkCondition::handed_over);
     }
+}
+
+// A monitor run on a path that is no serial port (/dev/zero once flooded it
+// and took a whole core): refused at each try, about once a second as an
+// absent port is, and idle in between.
+TEST(MonitorLinkState, PortThatIsNoSerialPortStaysRefusedWithoutSpinning) {
+    MonitorLink link("/dev/zero");
+    std::size_t frames = 0;
+    const std::clock_t cpu_before = std::clock();
+    run_monitor(link, std::chrono::steady_clock::now() + 1500ms,
+                {.go_on = [] { return true; },
+                 .frames = [&](const std::vector<Frame>& taken) { frames += taken.size(); },
+                 .watchdog = [](bool) {}});
+    EXPECT_LT(double(std::clock() - cpu_before) / CLOCKS_PER_SEC, 0.5) << "no busy loop";
+    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(link.state().condition, LinkCondition::not_serial);
+    EXPECT_FALSE(link.state().reason.empty());
 }
 
 // Open, receiving, silent since the last byte, handed over, and back.

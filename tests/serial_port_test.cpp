@@ -8,8 +8,13 @@
 #include <sstream>
 
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
+#include <future>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -20,6 +25,8 @@
 #include "link/port_holder.h"
 #include "link/uucp_lock.h"
 #include "sim/pseudo_terminal.h"
+#include "tests/child_program.h"
+#include "tests/temp_folder.h"
 
 extern char** environ;
 
@@ -348,6 +355,73 @@ TEST(SerialPort, MissingDeviceGivesADeadPortThatReadsNothingAtOnce) {
     EXPECT_EQ(port.write(buffer), 0u);
     EXPECT_LT(since(start), 50ms);
     port.close();  // harmless
+}
+
+// SerialPort::open(path), or nothing when it has not returned within
+// `limit` (the open is then left behind, blocked).
+std::optional<SerialPort> open_within(const std::string& path, std::chrono::milliseconds limit) {
+    auto opened = std::make_shared<std::promise<SerialPort>>();
+    std::future<SerialPort> port = opened->get_future();
+    std::thread([opened, path] { opened->set_value(SerialPort::open(path)); }).detach();
+    if (port.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    return port.get();
+}
+
+// True when no one holds an advisory lock on `path`, as the port's open takes one.
+bool not_locked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A mistyped port path had the requests written over a file, and /dev/zero
+// flooded the reads: only a character device that takes line settings
+// opens, and what is refused is left as it was, without a lock of ours.
+TEST(SerialPort, OnlyASerialDeviceOpensAndWhatIsRefusedIsLeftAsItWas) {
+    test::TempFolder temp;
+    const std::filesystem::path file = temp.path() / "cabinet7.cfg";
+    const std::string kept = "KORVA_ZELK20\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n";
+    std::ofstream(file, std::ios::binary) << kept;
+    const std::filesystem::path fifo = temp.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool serial;
+    };
+    const Case cases[] = {
+        {"a regular file", file.string(), false},
+        {"a FIFO with no reader or writer", fifo.string(), false},
+        {"/dev/null", "/dev/null", false},
+        {"/dev/zero", "/dev/zero", false},
+        {"a directory", temp.path().string(), false},
+        {"a pseudo-terminal", line->slave_path(), true},
+    };
+    const Bytes request = {0xFF, 0xFA};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SerialPort> port = open_within(c.path, 5000ms);
+        ASSERT_TRUE(port) << "the open did not return";
+        EXPECT_EQ(port->is_open(), c.serial) << port->failure_text();
+        if (c.serial) continue;
+        EXPECT_EQ(port->failure(), OpenFailure::not_serial);
+        EXPECT_FALSE(port->failure_text().empty());
+        port->request_queue_sizes(80, 80);
+        port->set_line_9600_8n1();
+        port->set_timeouts({.read_interval = 80ms, .read_total_constant = 160ms, .write_total_constant = 30ms});
+        EXPECT_EQ(port->write(request), 0u);
+        std::array<std::uint8_t, 60> buffer{};
+        EXPECT_EQ(port->read(buffer), 0u);
+        // The refused port, still in hand, holds no lock file and no advisory lock.
+        EXPECT_EQ(uucp_lock_holder(c.path), 0);
+        EXPECT_TRUE(not_locked(c.path));
+    }
+    EXPECT_EQ(test::file_text(file), kept);
 }
 
 TEST(SerialPort, MovedPortKeepsTheConnection) {

@@ -2,8 +2,10 @@
 // pseudo-terminal, port pick, hand-over and back, both text sets, info window.
 #include <memory>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -627,6 +629,9 @@ void WindowsTest::connection_line_says_what_the_link_does_data() {
     // As a second copy of the program finds the port while the first holds it.
     QTest::newRow("held by another program") << "held" << "von einem anderen Programm belegt"
                                              << "in use by another program" << "";
+    // A device that takes no line settings; the tooltip gives the system's words.
+    QTest::newRow("not a serial port") << "/dev/null" << "keine serielle Schnittstelle" << "not a serial port"
+                                       << QString::fromLocal8Bit(std::system_category().message(ENOTTY).c_str());
 }
 
 void WindowsTest::connection_line_says_what_the_link_does() {

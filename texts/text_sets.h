@@ -189,6 +189,8 @@ inline constexpr Message silent_since{"keine Daten seit %1", "no data since %1"}
 inline constexpr Message gone_since{"kein Gerät seit %1", "no device since %1"};
 inline constexpr Message in_use{"von einem anderen Programm belegt", "in use by another program"};
 inline constexpr Message permission_denied{"Zugriff verweigert", "permission denied"};
+// The port's name reaches a file or a device that takes no line settings.
+inline constexpr Message not_serial{"keine serielle Schnittstelle", "not a serial port"};
 inline constexpr Message permission_hint{
     "Ihr Benutzer muss in der Gruppe dialout sein: sudo adduser $USER dialout, dann ab- und wieder anmelden.",
     "Your user must be in the dialout group: sudo adduser $USER dialout, then log out and in again."};

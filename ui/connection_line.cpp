@@ -30,6 +30,7 @@ QString condition_text(const LinkState& state, Language language) {
                            : text(messages::no_device, language);
     case LinkCondition::permission_denied: return text(permission_denied, language);
     case LinkCondition::in_use: return text(in_use, language);
+    case LinkCondition::not_serial: return text(not_serial, language);
     case LinkCondition::cannot_open:
         return text(cannot_open, language).arg(QString::fromLocal8Bit(state.reason.c_str()));
     case LinkCondition::handed_over: return text(handed_over, language);
