@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +88,19 @@ int serial_port_error(int fd) {
     return ::tcgetattr(fd, &line) == 0 ? 0 : errno;
 }
 
+// A character device the kernel files under a class other than tty (a
+// watchdog, /dev/zero, a disk's raw node) is not even opened: opening
+// /dev/watchdog alone arms it, and the machine restarts a minute later.
+// Pseudo-terminals have no entry there; they are asked after the open.
+bool other_class_device(const struct stat& seen) {
+    if (!S_ISCHR(seen.st_mode)) return false;
+    const std::string entry = "/sys/dev/char/" + std::to_string(major(seen.st_rdev)) + ":" +
+                              std::to_string(minor(seen.st_rdev)) + "/subsystem";
+    std::error_code error;
+    const std::filesystem::path subsystem = std::filesystem::read_symlink(entry, error);
+    return !error && subsystem.filename() != "tty";
+}
+
 }  // namespace
 
 SerialPort SerialPort::open(std::string_view device_path) {
@@ -95,7 +110,8 @@ SerialPort SerialPort::open(std::string_view device_path) {
     // A FIFO or a socket is not even opened: an open would take part in
     // another program's pipe (it completes that program's waiting open).
     struct stat seen {};
-    if (::stat(path.c_str(), &seen) == 0 && (S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode))) {
+    if (::stat(path.c_str(), &seen) == 0 &&
+        (S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode) || other_class_device(seen))) {
         return failed(OpenFailure::not_serial, system_message(not_a_device_error(seen.st_mode)));
     }
     // Opening writes nothing (no O_TRUNC, no O_CREAT); non-blocking, so that

@@ -424,6 +424,22 @@ TEST(SerialPort, OnlyASerialDeviceOpensAndWhatIsRefusedIsLeftAsItWas) {
     EXPECT_EQ(test::file_text(file), kept);
 }
 
+// A device of another class than tty is not even opened, since opening some
+// has an effect (a watchdog is armed by it). The hardware random number
+// generator shows it: opened for writing it answers EINVAL, so a refusal
+// that says "not a serial port" was made without an open.
+TEST(SerialPort, DeviceOfAnotherClassIsRefusedWithoutAnOpen) {
+    const std::filesystem::path rng = "/dev/hwrng";
+    std::error_code error;
+    if (!std::filesystem::is_character_file(rng, error) ||
+        std::filesystem::read_symlink("/sys/dev/char/10:183/subsystem", error).filename() != "misc") {
+        GTEST_SKIP() << "this machine has no hardware random number generator's node to try";
+    }
+    const SerialPort port = SerialPort::open(rng.string());
+    EXPECT_FALSE(port.is_open());
+    EXPECT_EQ(port.failure(), OpenFailure::not_serial) << port.failure_text();
+}
+
 TEST(SerialPort, MovedPortKeepsTheConnection) {
     auto line = sim::PseudoTerminal::open();
     ASSERT_TRUE(line);
