@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "link/port_binding.h"
 #include "parameter/config_file.h"
 #include "parameter/line_messages.h"
@@ -172,6 +174,7 @@ private slots:
     void all_files_lists_a_file_without_extension();
     void save_that_cannot_write_keeps_the_old_file_data();
     void save_that_cannot_write_keeps_the_old_file();
+    void open_of_a_file_that_cannot_be_read_says_why_data();
     void open_of_a_file_that_cannot_be_read_says_why();
     void dialogs_open_in_their_last_folder_next_run();
     void completion_list_goes_with_the_dialog_data();
@@ -664,14 +667,24 @@ void ParameterWindowTest::save_that_cannot_write_keeps_the_old_file() {
 }
 
 // A name that is no readable file reads as an empty file (C7); a box says
-// which file and why.
+// which file and why. A FIFO is not waited on: the window goes on.
+void ParameterWindowTest::open_of_a_file_that_cannot_be_read_says_why_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no such file") << "konfig-gibt-es-nicht.txt" << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a FIFO") << "konfig-fifo.txt" << "not a regular file (a device, a FIFO or a socket)";
+}
+
 void ParameterWindowTest::open_of_a_file_that_cannot_be_read_says_why() {
-    const QString path = folder->filePath("konfig-gibt-es-nicht.txt");
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    const QString path = folder->filePath(name);
+    if (name.contains("fifo")) QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
     answer_next_dialog(path);
     QString box_text;
     note_next_box(box_text);
     para()->oeffnenClick();
-    QCOMPARE(box_text, "Datei lässt sich nicht lesen:\n" + path + "\n\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QCOMPARE(box_text, "Datei lässt sich nicht lesen:\n" + path + "\n\n" + why);
     QCOMPARE(status()->text(), QString("Datei fehlerhaft C7"));
 }
 
