@@ -67,10 +67,12 @@ std::string udev_safe(std::string_view text) {
 std::string by_id_name(const UsbNames& usb) {
     const std::string vendor = udev_safe(usb.manufacturer.empty() ? usb.vendor_id : usb.manufacturer);
     const std::string model = udev_safe(usb.product.empty() ? usb.product_id : usb.product);
-    std::string name = "usb-" + vendor + "_" + model;
-    if (!usb.serial.empty()) name += "_" + udev_safe(usb.serial);
-    name += "-if" + udev_safe(usb.interface_number);
-    if (!usb.port_number.empty()) name += "-port" + udev_safe(usb.port_number);
+    // Appended part by part: GCC 12's -Wrestrict takes "x" + a temporary for an overlapping copy at -O3.
+    std::string name = "usb-";
+    name.append(vendor).append("_").append(model);
+    if (!usb.serial.empty()) name.append("_").append(udev_safe(usb.serial));
+    name.append("-if").append(udev_safe(usb.interface_number));
+    if (!usb.port_number.empty()) name.append("-port").append(udev_safe(usb.port_number));
     return name;
 }
 

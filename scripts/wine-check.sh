@@ -70,6 +70,29 @@ head -c 8 "$work/de.csv" | od -An -tx1 | grep -q "ef bb bf 74 69 6d 65 3b" || co
 sed -n 2p "$work/de.csv" | grep -qE '^[-0-9T:.+]+;[0-9]+,[0-9]{2};' || code=1
 check "the excel-de log begins with its byte-order mark and holds decimal commas" 0
 
+# The log is continued after its header by a second run, its events beside
+# it; a file that holds anything else, or a device, is left as it is.
+ctl monitor --port COM1 --frames 2 --csv "$(windows_path "$work/log.csv")"
+ctl monitor --port COM1 --frames 2 --csv "$(windows_path "$work/log.csv")"
+check "monitor --csv continues its log" 0 "2 frames shown, 0 refused"
+code=0
+{ grep -c '^time,' "$work/log.csv"; wc -l <"$work/log.csv"; head -1 "$work/log-events.csv"; } >"$out" 2>&1
+[ "$(grep -c '^time,' "$work/log.csv")" = 1 ] && [ "$(wc -l <"$work/log.csv")" = 5 ] || code=1
+grep -q '^time,event,state' "$work/log-events.csv" || code=1
+check "one header and both runs' rows, the events file beside it" 0
+printf 'name,value
+keep me,1
+' >"$work/notes.csv"
+cp "$work/notes.csv" "$work/notes-before.csv"
+ctl monitor --port COM1 --frames 2 --csv "$(windows_path "$work/notes.csv")"
+cmp -s "$work/notes.csv" "$work/notes-before.csv" || code=99
+check "monitor --csv onto another file is refused, the file as it was" 2 "holds something other than this log" \
+  "--csv-replace"
+ctl monitor --port COM1 --frames 1 --csv NUL
+check "monitor --csv NUL (a device) is refused" 2 "cannot write the CSV file NUL: not a regular file"
+ctl monitor --port COM1 --frames 1 --settings "$(windows_path "$work")"
+check "a folder as settings file is refused at once" 2 "cannot read the settings file "
+
 ctl read --port COM1
 check "read COM1" 0 "transmission successful!" "threshold U[V]: In1 20,4 In2 20,4 Out 20,4" "Fa: "
 ctl write --defaults --verify --port COM1
