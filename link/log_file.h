@@ -38,6 +38,8 @@ public:
     std::error_code open(const std::filesystem::path& path);
     bool is_open() const;
     Refusal refusal() const { return refusal_; }
+    // The open made the file: it was not there before.
+    bool created() const { return created_; }
     bool locked_by_another() const { return refusal_ == Refusal::in_use; }
 
     // The file's size now, and up to `limit` bytes of it from `offset` on.
@@ -60,6 +62,7 @@ private:
 
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
     Refusal refusal_ = Refusal::none;
+    bool created_ = false;
 };
 
 }  // namespace zelk20

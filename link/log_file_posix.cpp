@@ -21,13 +21,14 @@ constexpr int open_flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
 LogFile::~LogFile() { close(); }
 
 LogFile::LogFile(LogFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), refusal_(other.refusal_) {}
+    : handle_(std::exchange(other.handle_, -1)), refusal_(other.refusal_), created_(other.created_) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, -1);
         refusal_ = other.refusal_;
+        created_ = other.created_;
     }
     return *this;
 }
@@ -42,6 +43,7 @@ bool LogFile::is_open() const { return handle_ >= 0; }
 std::error_code LogFile::open(const std::filesystem::path& path) {
     close();
     refusal_ = Refusal::none;
+    created_ = false;
     errno = 0;
     // A device is not even opened: opening a serial port alone changes its lines.
     struct stat named {};
@@ -57,6 +59,7 @@ std::error_code LogFile::open(const std::filesystem::path& path) {
         // Not there, or a symbolic link to nothing: create it, but only where
         // nothing at all stands, so that a link is never followed to create.
         fd = ::open(path.c_str(), open_flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        created_ = fd >= 0;
         if (fd < 0 && errno == EEXIST) {
             if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) refusal_ = Refusal::dangling_link;
             errno = EEXIST;

@@ -32,13 +32,14 @@ HANDLE open_file(const std::filesystem::path& path, DWORD disposition) {
 LogFile::~LogFile() { close(); }
 
 LogFile::LogFile(LogFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), refusal_(other.refusal_) {}
+    : handle_(std::exchange(other.handle_, -1)), refusal_(other.refusal_), created_(other.created_) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, -1);
         refusal_ = other.refusal_;
+        created_ = other.created_;
     }
     return *this;
 }
@@ -53,11 +54,13 @@ bool LogFile::is_open() const { return handle_ != -1; }
 std::error_code LogFile::open(const std::filesystem::path& path) {
     close();
     refusal_ = Refusal::none;
+    created_ = false;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     HANDLE file = INVALID_HANDLE_VALUE;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         // Not there: created where nothing stands (a device name such as NUL is refused below).
         file = open_file(path, CREATE_NEW);
+        created_ = file != INVALID_HANDLE_VALUE;
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) file = open_file(path, OPEN_EXISTING);
     } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         refusal_ = Refusal::not_a_file;

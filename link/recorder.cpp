@@ -54,10 +54,13 @@ RecordFiles record_files(const std::filesystem::path& frames_file) {
 
 std::optional<RecordFailure> Recorder::start(LogFile::Start start) {
     stop();
+    // One after the other: the events file is not even made while the frames' log is refused.
     frames_.emplace(CsvFile::held(files_.frames, csv_header(format_), format_));
-    events_.emplace(CsvFile::held(files_.events, history_events_csv_header(format_), format_));
     std::optional<RecordFailure> failure = failure_of(*frames_, files_.frames);
-    if (!failure) failure = failure_of(*events_, files_.events);
+    if (!failure) {
+        events_.emplace(CsvFile::held(files_.events, history_events_csv_header(format_), format_));
+        failure = failure_of(*events_, files_.events);
+    }
     // Neither is emptied or begun while the other is another's or holds something else.
     if (!failure && start == LogFile::Start::append) {
         for (auto [file, path] : {std::pair{&*frames_, &files_.frames}, std::pair{&*events_, &files_.events}}) {
@@ -74,7 +77,13 @@ std::optional<RecordFailure> Recorder::start(LogFile::Start start) {
         events_->begin(start);
         failure = failure_of(*events_, files_.events);
     }
-    if (failure) stop();
+    if (failure) {
+        // What this start made, and left empty, goes again.
+        for (std::optional<CsvFile>* file : {&frames_, &events_}) {
+            if (*file) (*file)->withdraw();
+        }
+        stop();
+    }
     return failure;
 }
 

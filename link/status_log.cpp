@@ -221,6 +221,15 @@ void CsvFile::check_place() {
     fail(LogProblem::gone, std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
+void CsvFile::withdraw() {
+    const bool ours = file_.created() && file_.size() == 0 && file_.still_at(path_);
+    file_ = LogFile();
+    if (ours) {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+}
+
 void CsvFile::fail(LogProblem problem, std::error_code error) {
     problem_ = problem;
     error_ = error;

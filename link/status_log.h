@@ -113,6 +113,9 @@ public:
     bool gone() const { return problem_ == LogProblem::gone; }
     // Gone with no name left: the rows since the last look are lost.
     bool deleted() const { return deleted_; }
+    // Closes the file; one this object made and left empty is taken away
+    // again, so that a recording that could not begin leaves nothing behind.
+    void withdraw();
 
 private:
     CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format, std::nullopt_t);

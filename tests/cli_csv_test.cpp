@@ -118,6 +118,9 @@ TEST_F(MonitorCsv, NoRegularFileIsRefusedUntouched) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_FALSE(fs::exists(target));
+    // Nor is the events file made beside what was refused.
+    EXPECT_FALSE(fs::exists("/dev/null-events.csv"));
+    EXPECT_FALSE(fs::exists(temp.path() / "fifo-events.csv"));
 }
 
 // A full disk under a running monitor: said at once with the system's

@@ -63,6 +63,12 @@ TEST(Recorder, NothingIsEmptiedUnlessBothFilesCanBeHad) {
         EXPECT_EQ(file_bytes(files.frames), frames_before);
         EXPECT_EQ(file_bytes(files.events), row.events);
     }
+    // A frames' log the refused start made is taken away again.
+    std::filesystem::remove(files.frames);
+    const CsvFile holder = CsvFile::held(files.events, "x", CsvFormat::plain);
+    Recorder recorder(files, CsvFormat::plain);
+    ASSERT_TRUE(recorder.start(LogFile::Start::replace));
+    EXPECT_FALSE(std::filesystem::exists(files.frames));
 }
 
 TEST(Recorder, ContinuesBothFilesAfterTheirHeadersAndWatchesThem) {
