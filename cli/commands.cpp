@@ -18,6 +18,7 @@
 #include "link/port_list.h"
 #include "link/port_names.h"
 #include "parameter/config_file.h"
+#include "parameter/file_replacement.h"
 #include "parameter/transfer.h"
 
 namespace zelk20::cli {

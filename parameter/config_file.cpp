@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 namespace zelk20 {
@@ -142,42 +141,6 @@ std::string read_file_start(const std::filesystem::path& path, std::error_code& 
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit) {
     std::error_code ignored;
     return read_file_start(path, ignored, limit);
-}
-
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error) {
-    error.clear();
-    std::random_device random;
-    std::filesystem::path temporary = path;
-    temporary += ".tmp" + std::to_string(random() % 1000000);
-    {
-        errno = 0;
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            error = last_file_error();
-            return false;
-        }
-        file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        file.flush();
-        if (!file) {
-            error = last_file_error();
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
-
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents) {
-    std::error_code ignored;
-    return save_file_safely(path, contents, ignored);
 }
 
 }  // namespace zelk20

@@ -73,10 +73,4 @@ std::string read_file_start(const std::filesystem::path& path, std::error_code& 
                             std::size_t limit = config_file_read_limit);
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit = config_file_read_limit);
 
-// Writes `contents` to a new file beside `path` and renames it over `path`,
-// so that an existing file is never left half-written. False when the file
-// could not be written; `path` is then as it was, and `error` says why.
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error);
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents);
-
 }  // namespace zelk20
