@@ -310,8 +310,10 @@ int read(const Options& options, std::ostream& out, std::ostream& err) {
     out << configuration_text(*result.answer, options.language);
     err << messages::transfer_ok.in(options.language) << '\n';
     if (!options.save_file) return exit_done;
-    if (!save_file_safely(*options.save_file, write_config_file(result.answer->set))) {
-        err << messages::file_not_saved.in(options.language) << ": " << *options.save_file << '\n';
+    std::error_code error;
+    if (!save_file_safely(*options.save_file, write_config_file(result.answer->set), error)) {
+        err << messages::file_not_saved.in(options.language) << ": " << *options.save_file << ": "
+            << file_error_text(error, options.language) << '\n';
         return exit_bad_input;
     }
     err << fill(texts::saved_to.in(options.language), {full_path(*options.save_file)}) << '\n';

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The names in a folder: a temporary file left there shows.
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 // zelk20ctl against the simulated module (COM1 is mapped to it).
 class Zelk20ctl : public SimulatedModuleTest {
@@ -405,11 +415,58 @@ TEST_F(Zelk20ctl, ReadSaveSaysWhereItSavedAsAFullPath) {
 }
 
 TEST_F(Zelk20ctl, ReadThatCannotSaveStillPrintsAndExitsTwo) {
-    const ProgramRun run = ctl({"read", "--save", (temp.path() / "no-such-folder" / "module.cfg").string()});
+    const fs::path file = temp.path() / "no-such-folder" / "module.cfg";
+    const ProgramRun run = ctl({"read", "--save", file.string()});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_TRUE(contains(run.out, "ZELK20-Version: V1.3"));
-    EXPECT_TRUE(contains(run.err, "file could not be saved")) << run.err;
+    EXPECT_TRUE(contains(run.err, "file could not be saved: " + file.string() + ": " + std::strerror(ENOENT) + "\n"))
+        << run.err;
     EXPECT_FALSE(contains(run.err, "saved to")) << run.err;
+}
+
+// --save replaces a file, or the file at the end of a link, which stays;
+// never a device, whose node stays as it was.
+TEST_F(Zelk20ctl, ReadSaveReplacesOnlyWhatItShould) {
+    const std::string written = "KORVA_ZELK20\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n";
+    fs::create_directories(temp.path() / "real");
+    write_file(temp.path() / "real" / "module.cfg", "old");
+    fs::permissions(temp.path() / "real" / "module.cfg", fs::perms(0600));
+    fs::create_symlink("real/module.cfg", temp.path() / "link.cfg");
+    write_file(temp.path() / "private.cfg", "old");
+    fs::permissions(temp.path() / "private.cfg", fs::perms(0600));
+    struct Case {
+        const char* name;
+        fs::path given;
+        const char* language;
+        int exit_code;
+        std::string said;
+        fs::path written;  // the file with the module's bytes, if one is
+    };
+    const Case cases[] = {
+        {"a link", temp.path() / "link.cfg", "en", 0, "saved to " + (temp.path() / "link.cfg").string() + "\n",
+         temp.path() / "real" / "module.cfg"},
+        {"a file of mode 0600", temp.path() / "private.cfg", "en", 0,
+         "saved to " + (temp.path() / "private.cfg").string() + "\n", temp.path() / "private.cfg"},
+        {"a device", "/dev/null", "en", 2, "file could not be saved: /dev/null: not a regular file but a device\n", {}},
+        {"a device, in German", "/dev/null", "de", 2,
+         "Datei konnte nicht gespeichert werden: /dev/null: keine gewöhnliche Datei, sondern ein Gerät\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = ctl({"read", "--save", c.given.string(), "--lang", c.language});
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+        if (!c.written.empty()) {
+            EXPECT_EQ(file_text(c.written), written);
+            EXPECT_EQ(fs::status(c.written).permissions(), fs::perms(0600));
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "link.cfg"));
+    EXPECT_EQ(fs::read_symlink(temp.path() / "link.cfg"), "real/module.cfg");
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+    // The command's output is kept beside them.
+    EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"link.cfg", "private.cfg", "real", "stdout", "stderr"}));
+    EXPECT_EQ(names_in(temp.path() / "real"), std::set<std::string>{"module.cfg"});
 }
 
 TEST_F(Zelk20ctl, WriteWithVerifyLeavesTheModuleHoldingWhatTheWindowWouldSend) {
