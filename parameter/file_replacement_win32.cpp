@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -25,11 +27,10 @@ std::error_code last_error() { return system_error(::GetLastError()); }
 // Whether the system takes `path` for a device (NUL, COM1, \\.\pipe\name):
 // its full form then lies in the device namespace.
 bool names_a_device(const std::filesystem::path& path) {
-    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return false;
-    std::wstring full(size, L'\0');
-    full.resize(::GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
-    return full.rfind(L"\\\\.\\", 0) == 0;
+    constexpr std::wstring_view device_namespace = L"\\\\.\\";
+    std::vector<wchar_t> full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) + 1, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    return length < full.size() && std::wstring_view(full.data(), length).starts_with(device_namespace);
 }
 
 // The file at the end of the link `path` (a chain too), as the system finds
