@@ -378,7 +378,19 @@ int ports(const Options& options, std::ostream& out) {
 }
 
 int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
-    // The configuration first: the monitor run then ends at the present
+    // The report's place before anything else: a missing folder, a place
+    // that cannot be written, a device or a directory is told at once, not
+    // after the run, which may last a day.
+    const std::string& file = *options.report_file;
+    FileReplacement place(file);
+    const auto not_written = [&](const std::error_code& error) {
+        err << fill(texts::report_not_written.in(options.language), {file, file_error_text(error, options.language)})
+            << '\n';
+        return exit_bad_input;
+    };
+    if (place.error()) return not_written(place.error());
+
+    // The configuration next: the monitor run then ends at the present
     // values. The report's span takes both in, with the read's event.
     // The history tells it as a hand-over, as in the windows: the module's
     // pause in its stream after a request is then no silence of the link.
@@ -421,12 +433,14 @@ int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
                      },
                  .watchdog = [&](bool silent) { drawing.watchdog_tick(silent); }});
 
-    const std::string& file = *options.report_file;
+    // Into the file only once the report is whole and on the disk: a full
+    // disk leaves the old file, or none, never part of a report.
     const auto span = std::chrono::ceil<std::chrono::seconds>(Clock::now() - started);
-    if (const std::optional<std::string> failed = drawing.write(file, span, options.language)) {
+    if (const std::optional<std::string> failed = drawing.write(place, span, options.language)) {
         err << fill(texts::report_not_written.in(options.language), {file, *failed}) << '\n';
         return exit_bad_input;
     }
+    if (const std::error_code error = place.commit()) return not_written(error);
     err << fill(texts::report_written.in(options.language), {full_path(file)}) << '\n';
     if (taken == 0) {
         err << fill(texts::no_frame.in(options.language), {port_place(options.port, device_path(options.port))}) << '\n';

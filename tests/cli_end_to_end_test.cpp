@@ -24,6 +24,7 @@
 #include "sim/pseudo_terminal.h"
 #include "tests/child_program.h"
 #include "tests/fake_system.h"
+#include "tests/scratch_file_system.h"
 #include "tests/sim_fixture.h"
 #include "tests/temp_folder.h"
 #include "tests/test_frames.h"
@@ -698,6 +699,53 @@ TEST_F(Zelk20ctl, ReportStoppedBySignalIsWrittenFromWhatCameSoFar) {
     EXPECT_LT(run.took, 30s);  // not the ten minutes asked for
     EXPECT_TRUE(contains(run.err, "report written to " + file.string())) << run.err;
     EXPECT_TRUE(contains(pdf_text(file, temp.path()).text, "The module's configuration (last read)"));
+}
+
+// The report's file is claimed before the read and the monitor run: a place
+// it cannot have is told at once, not after the minutes asked for, and the
+// module is not asked for anything.
+TEST_F(Zelk20ctl, ReportToAPlaceItCannotHaveExitsTwoAtOnceWithTheReason) {
+    fs::create_directories(temp.path() / "folder.pdf");
+    struct Case {
+        fs::path file;
+        const char* language;
+        std::string said;
+    };
+    const Case cases[] = {
+        {temp.path() / "no-such-folder" / "visit.pdf", "en",
+         "cannot write the report " + (temp.path() / "no-such-folder" / "visit.pdf").string() + ": " +
+             std::strerror(ENOENT) + "\n"},
+        {"/dev/null", "en", "cannot write the report /dev/null: not a regular file but a device\n"},
+        {temp.path() / "folder.pdf", "de",
+         "Bericht " + (temp.path() / "folder.pdf").string() + " lässt sich nicht schreiben: " + std::strerror(EISDIR) +
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = ctl({"report", c.file.string(), "--minutes", "5", "--lang", c.language});
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_LT(run.took, 30s);  // not the five minutes
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_EQ(module->answers_sent(), 0u);
+    }
+    EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"folder.pdf", "stdout", "stderr"}));
+    EXPECT_TRUE(fs::is_empty(temp.path() / "folder.pdf"));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+}
+
+// A disk that fills up while the report is written: the command says so and
+// exits 2, and leaves neither a cut PDF nor its temporary file.
+TEST_F(Zelk20ctl, ReportOntoAFullDiskExitsTwoAndLeavesNoPdf) {
+    ScratchFileSystem scratch(temp.path() / "mnt");
+    if (!scratch.mounted()) GTEST_SKIP() << scratch.failure();
+    ASSERT_TRUE(scratch.fill());
+    const fs::path file = scratch.path() / "visit.pdf";
+    const ProgramRun run = ctl({"report", file.string(), "--minutes", "0.05"});
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_TRUE(contains(run.err, "cannot write the report " + file.string() + ": " + std::strerror(ENOSPC) + "\n"))
+        << run.err;
+    EXPECT_FALSE(contains(run.err, "report written")) << run.err;
+    EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{"filler"});
 }
 
 // zelk20ctl hands report to the drawing program beside it; without it, it
