@@ -59,9 +59,11 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       minutes (1 when not given, at most 1440; 0.5 too), then writes the
       date, port and device, the module's version and Fa number, its
       configuration, the present values and lamps, the plot of the run and
-      its events, and says where. Ctrl-C ends the monitoring early and the
-      report is written from what came. Drawn by zelk20-report, which must
-      lie beside zelk20ctl.
+      its events, and says where. A place it cannot write (no such folder,
+      a directory, a device) ends it at once, before the monitoring; the
+      file is replaced only by a whole report. Ctrl-C ends the monitoring
+      early and the report is written from what came. Drawn by
+      zelk20-report, which must lie beside zelk20ctl.
 
 Options
   --port P     COM1 to COM11 (as the windows map them, see ports) or a
@@ -144,9 +146,12 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Minuten lang (ohne Angabe 1, höchstens 1440; auch 0.5) und schreibt
       dann Datum, Port und Gerät, Version und Fa-Nummer des Moduls, seine
       Konfiguration, die aktuellen Werte und Meldungen, den Verlauf des Laufs
-      und seine Ereignisse, und sagt, wohin. Strg-C beendet das Beobachten
-      früher, der Bericht wird aus dem Gekommenen geschrieben. Gezeichnet von
-      zelk20-report, das neben zelk20ctl liegen muss.
+      und seine Ereignisse, und sagt, wohin. Ein Ort, an den er nicht
+      schreiben kann (kein solcher Ordner, ein Ordner, ein Gerät), beendet
+      ihn sofort, vor dem Beobachten; die Datei wird nur durch einen ganzen
+      Bericht ersetzt. Strg-C beendet das Beobachten früher, der Bericht wird
+      aus dem Gekommenen geschrieben. Gezeichnet von zelk20-report, das neben
+      zelk20ctl liegen muss.
 
 Optionen
   --port P     COM1 bis COM11 (wie in den Fenstern, siehe ports) oder ein

@@ -20,6 +20,7 @@
 #include "link/port_list.h"
 #include "link/port_names.h"
 #include "parameter/config_file.h"
+#include "parameter/file_replacement.h"
 #include "parameter/transfer.h"
 
 namespace zelk20::cli {
@@ -89,7 +90,8 @@ ExpandedArguments with_settings_files(std::span<const std::string_view> given, L
         // One byte past the bound tells a file that is too large.
         const std::string text = read_file_start(file, error, settings_file_limit + 1);
         if (error || text.size() > settings_file_limit) {
-            const std::string reason = error ? error.message() : std::string(texts::settings_too_large.in(language));
+            const std::string reason =
+                error ? file_error_text(error, language) : std::string(texts::settings_too_large.in(language));
             expanded.error = fill(texts::settings_unreadable.in(language), {file, reason});
             return expanded;
         }
@@ -371,8 +373,10 @@ int read(const Options& options, std::ostream& out, std::ostream& err) {
     out << configuration_text(*result.answer, options.language);
     err << messages::transfer_ok.in(options.language) << '\n';
     if (!options.save_file) return exit_done;
-    if (!save_file_safely(*options.save_file, write_config_file(result.answer->set))) {
-        err << messages::file_not_saved.in(options.language) << ": " << *options.save_file << '\n';
+    std::error_code error;
+    if (!save_file_safely(*options.save_file, write_config_file(result.answer->set), error)) {
+        err << messages::file_not_saved.in(options.language) << ": " << *options.save_file << ": "
+            << file_error_text(error, options.language) << '\n';
         return exit_bad_input;
     }
     err << fill(texts::saved_to.in(options.language), {full_path(*options.save_file)}) << '\n';
@@ -396,7 +400,7 @@ std::optional<ParameterSet> set_to_write(const Options& options, std::ostream& e
         if (file.code != FileCheck::correct) {
             // A file that cannot be read at all reads as empty (code 7); the system says why.
             err << *options.config_file << ": " << messages::file_faulty.in(options.language)
-                << code_number(file.code) << (unreadable ? " (" + unreadable.message() + ")" : "") << '\n';
+                << code_number(file.code) << (unreadable ? " (" + file_error_text(unreadable, options.language) + ")" : "") << '\n';
             return std::nullopt;
         }
         for (const ConfigField& field : file.fields) set[field.byte] = field.value;
@@ -440,7 +444,19 @@ int ports(const Options& options, std::ostream& out) {
 }
 
 int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
-    // The configuration first: the monitor run then ends at the present
+    // The report's place before anything else: a missing folder, a place
+    // that cannot be written, a device or a directory is told at once, not
+    // after the run, which may last a day.
+    const std::string& file = *options.report_file;
+    FileReplacement place(file);
+    const auto not_written = [&](const std::error_code& error) {
+        err << fill(texts::report_not_written.in(options.language), {file, file_error_text(error, options.language)})
+            << '\n';
+        return exit_bad_input;
+    };
+    if (place.error()) return not_written(place.error());
+
+    // The configuration next: the monitor run then ends at the present
     // values. The report's span takes both in, with the read's event.
     // The history tells it as a hand-over, as in the windows: the module's
     // pause in its stream after a request is then no silence of the link.
@@ -483,12 +499,14 @@ int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
                      },
                  .watchdog = [&](bool silent) { drawing.watchdog_tick(silent); }});
 
-    const std::string& file = *options.report_file;
+    // Into the file only once the report is whole and on the disk: a full
+    // disk leaves the old file, or none, never part of a report.
     const auto span = std::chrono::ceil<std::chrono::seconds>(Clock::now() - started);
-    if (const std::optional<std::string> failed = drawing.write(file, span, options.language)) {
+    if (const std::optional<std::string> failed = drawing.write(place, span, options.language)) {
         err << fill(texts::report_not_written.in(options.language), {file, *failed}) << '\n';
         return exit_bad_input;
     }
+    if (const std::error_code error = place.commit()) return not_written(error);
     err << fill(texts::report_written.in(options.language), {full_path(file)}) << '\n';
     if (taken == 0) {
         err << fill(texts::no_frame.in(options.language), {port_place(options.port, device_path(options.port))}) << '\n';

@@ -10,6 +10,7 @@
 
 #include "cli/options.h"
 #include "link/status_frame.h"
+#include "parameter/file_replacement.h"
 #include "parameter/line_messages.h"
 
 namespace zelk20::cli {
@@ -27,8 +28,10 @@ public:
     virtual void port_in_use(const std::string& port, const std::string& device) = 0;
     virtual void frame_taken(const StatusValues& values) = 0;
     virtual void watchdog_tick(bool silent) = 0;
-    // The report of the last `span` to `file`; the system's reason when it cannot be written.
-    virtual std::optional<std::string> write(const std::string& file, std::chrono::seconds span, Language language) = 0;
+    // The report of the last `span` into the temporary file of `place`, which
+    // the command claimed before the run and commits afterwards; the reason
+    // when it cannot be written whole.
+    virtual std::optional<std::string> write(FileReplacement& place, std::chrono::seconds span, Language language) = 0;
 };
 
 // Runs zelk20ctl with the arguments after the program name: results on
@@ -41,7 +44,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err);
 int read(const Options& options, std::ostream& out, std::ostream& err);
 int write(const Options& options, std::ostream& out, std::ostream& err);
 int ports(const Options& options, std::ostream& out);
-// The configuration read, then a monitor run of --minutes, then the report drawn.
+// The report's file claimed, the configuration read, a monitor run of
+// --minutes, then the report drawn and put in the file's place.
 int report(const Options& options, std::ostream& err, ReportDrawing& drawing);
 // zelk20-report, beside this program, run with `arguments` in place of this
 // one; returns only when it cannot be started, with the exit code.

@@ -1,6 +1,7 @@
 #include "cli/csv_log.h"
 
 #include "cli/cli_texts.h"
+#include "link/file_refusal.h"
 
 namespace zelk20::cli {
 
@@ -72,7 +73,7 @@ void CsvLog::remove_expired(std::chrono::system_clock::time_point now) {
         if (std::filesystem::remove(file, error)) {
             tell_(fill(texts::csv_removed.in(language_), {file.string(), std::to_string(keep)}));
         } else if (error) {
-            tell_(fill(texts::csv_remove_failed.in(language_), {file.string(), error.message()}));
+            tell_(fill(texts::csv_remove_failed.in(language_), {file.string(), file_error_text(error, language_)}));
         }
     }
 }
@@ -97,13 +98,11 @@ std::string CsvLog::problem_text(const RecordFailure& failure) const {
     switch (failure.problem) {
     case LogProblem::in_use: return fill(texts::csv_in_use.in(language_), {file});
     case LogProblem::header_differs: return fill(texts::csv_header_differs.in(language_), {file});
-    case LogProblem::not_a_file: return fill(texts::csv_not_written.in(language_), {file, messages::not_a_regular_file.in(language_)});
-    case LogProblem::dangling_link: return fill(texts::csv_not_written.in(language_), {file, messages::link_to_nothing.in(language_)});
     case LogProblem::none:
     case LogProblem::not_written:
     case LogProblem::gone: break;
     }
-    return fill(texts::csv_not_written.in(language_), {file, failure.error.message()});
+    return fill(texts::csv_not_written.in(language_), {file, file_error_text(failure.error, language_)});
 }
 
 }  // namespace zelk20::cli

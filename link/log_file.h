@@ -15,14 +15,6 @@ namespace zelk20 {
 class LogFile {
 public:
     enum class Start : std::uint8_t { replace, append };
-    // Why open() turned the file down, where the system's error alone would not say.
-    enum class Refusal : std::uint8_t {
-        none,
-        in_use,         // another writer holds its lock
-        not_a_file,     // a directory, a device, a FIFO or a socket: a log is never written into one
-        dangling_link,  // a symbolic link to nothing: no file is created through it
-    };
-
     LogFile() = default;
     ~LogFile();
     LogFile(LogFile&& other) noexcept;
@@ -34,13 +26,14 @@ public:
     // yet. An existing regular file is opened, through a symbolic link too, as
     // editors do; a new one is created, never through a symbolic link, so that
     // a link planted in a shared folder cannot make the program create a file
-    // elsewhere. Nothing opened blocks: a FIFO is refused, not waited on.
+    // elsewhere (FileRefusal::dangling_link). A folder, a device, a FIFO or a
+    // socket is refused (file_refusal.h), and nothing opened blocks.
     std::error_code open(const std::filesystem::path& path);
     bool is_open() const;
-    Refusal refusal() const { return refusal_; }
     // The open made the file: it was not there before.
     bool created() const { return created_; }
-    bool locked_by_another() const { return refusal_ == Refusal::in_use; }
+    // Another writer held the file's lock when it was to be opened.
+    bool locked_by_another() const { return locked_by_another_; }
 
     // The file's size now, and up to `limit` bytes of it from `offset` on.
     std::uint64_t size() const;
@@ -61,7 +54,7 @@ private:
     void close();
 
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
-    Refusal refusal_ = Refusal::none;
+    bool locked_by_another_ = false;
     bool created_ = false;
 };
 

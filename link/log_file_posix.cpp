@@ -1,5 +1,7 @@
 #include "link/log_file.h"
 
+#include "link/file_kind_posix.h"
+
 #include <cerrno>
 #include <utility>
 
@@ -21,13 +23,15 @@ constexpr int open_flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
 LogFile::~LogFile() { close(); }
 
 LogFile::LogFile(LogFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), refusal_(other.refusal_), created_(other.created_) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      locked_by_another_(other.locked_by_another_),
+      created_(other.created_) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, -1);
-        refusal_ = other.refusal_;
+        locked_by_another_ = other.locked_by_another_;
         created_ = other.created_;
     }
     return *this;
@@ -42,14 +46,13 @@ bool LogFile::is_open() const { return handle_ >= 0; }
 
 std::error_code LogFile::open(const std::filesystem::path& path) {
     close();
-    refusal_ = Refusal::none;
+    locked_by_another_ = false;
     created_ = false;
     errno = 0;
     // A device is not even opened: opening a serial port alone changes its lines.
     struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-        refusal_ = Refusal::not_a_file;
-        return std::make_error_code(S_ISDIR(named.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
+    if (::stat(path.c_str(), &named) == 0) {
+        if (const std::error_code refused = refusal_of(named.st_mode)) return refused;
     }
     // Appending at every write: after a cut, and after a second writer that
     // ignored the lock, rows still land after one another. Non-blocking, so
@@ -60,25 +63,20 @@ std::error_code LogFile::open(const std::filesystem::path& path) {
         // nothing at all stands, so that a link is never followed to create.
         fd = ::open(path.c_str(), open_flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         created_ = fd >= 0;
-        if (fd < 0 && errno == EEXIST) {
-            if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) refusal_ = Refusal::dangling_link;
-            errno = EEXIST;
+        if (fd < 0 && errno == EEXIST && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+            return FileRefusal::dangling_link;
         }
     }
-    if (fd < 0) {
-        if (errno == EISDIR) refusal_ = Refusal::not_a_file;
-        return last_error();
-    }
+    if (fd < 0) return last_error();
     struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        const std::error_code error = errno != 0 ? last_error() : std::make_error_code(std::errc::invalid_argument);
-        refusal_ = Refusal::not_a_file;
+    const std::error_code refused = ::fstat(fd, &held) != 0 ? last_error() : refusal_of(held.st_mode);
+    if (refused) {
         ::close(fd);
-        return error;
+        return refused;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const std::error_code error = last_error();
-        if (errno == EWOULDBLOCK) refusal_ = Refusal::in_use;
+        locked_by_another_ = errno == EWOULDBLOCK;
         ::close(fd);
         return error;
     }

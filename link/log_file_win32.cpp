@@ -1,5 +1,7 @@
 #include "link/log_file.h"
 
+#include "link/file_refusal.h"
+
 #include <utility>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -32,13 +34,15 @@ HANDLE open_file(const std::filesystem::path& path, DWORD disposition) {
 LogFile::~LogFile() { close(); }
 
 LogFile::LogFile(LogFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), refusal_(other.refusal_), created_(other.created_) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      locked_by_another_(other.locked_by_another_),
+      created_(other.created_) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, -1);
-        refusal_ = other.refusal_;
+        locked_by_another_ = other.locked_by_another_;
         created_ = other.created_;
     }
     return *this;
@@ -53,7 +57,7 @@ bool LogFile::is_open() const { return handle_ != -1; }
 
 std::error_code LogFile::open(const std::filesystem::path& path) {
     close();
-    refusal_ = Refusal::none;
+    locked_by_another_ = false;
     created_ = false;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -63,26 +67,24 @@ std::error_code LogFile::open(const std::filesystem::path& path) {
         created_ = file != INVALID_HANDLE_VALUE;
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) file = open_file(path, OPEN_EXISTING);
     } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        refusal_ = Refusal::not_a_file;
         return std::make_error_code(std::errc::is_a_directory);
     } else {
         // An existing file, through a link too; a link to nothing is not followed to create one.
         file = open_file(path, OPEN_EXISTING);
         if (file == INVALID_HANDLE_VALUE && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
             (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND)) {
-            refusal_ = Refusal::dangling_link;
+            return FileRefusal::dangling_link;
         }
     }
     if (file == INVALID_HANDLE_VALUE) return last_error();
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
-        refusal_ = Refusal::not_a_file;
+    if (const DWORD type = ::GetFileType(file); type != FILE_TYPE_DISK) {
         ::CloseHandle(file);
-        return std::make_error_code(std::errc::invalid_argument);
+        return type == FILE_TYPE_PIPE ? FileRefusal::fifo : FileRefusal::device;
     }
     OVERLAPPED whole{};
     if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
         const std::error_code error = last_error();
-        if (error.value() == ERROR_LOCK_VIOLATION) refusal_ = Refusal::in_use;
+        locked_by_another_ = error.value() == ERROR_LOCK_VIOLATION;
         ::CloseHandle(file);
         return error;
     }

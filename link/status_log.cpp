@@ -145,21 +145,14 @@ std::string first_line_of(std::string_view header, CsvFormat format) {
     return first;
 }
 
-LogProblem problem_of(LogFile::Refusal refusal) {
-    switch (refusal) {
-    case LogFile::Refusal::in_use: return LogProblem::in_use;
-    case LogFile::Refusal::not_a_file: return LogProblem::not_a_file;
-    case LogFile::Refusal::dangling_link: return LogProblem::dangling_link;
-    case LogFile::Refusal::none: break;
-    }
-    return LogProblem::not_written;
-}
 
 }  // namespace
 
 CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format, std::nullopt_t)
     : path_(path), header_(header), format_(format) {
-    if (const std::error_code error = file_.open(path)) fail(problem_of(file_.refusal()), error);
+    if (const std::error_code error = file_.open(path)) {
+        fail(file_.locked_by_another() ? LogProblem::in_use : LogProblem::not_written, error);
+    }
 }
 
 CsvFile::CsvFile(const std::filesystem::path& path, std::string_view header, CsvFormat format, LogFile::Start start)

@@ -67,10 +67,8 @@ LogStart existing_log_start(const std::filesystem::path& path, std::string_view 
 // What went wrong with a log file.
 enum class LogProblem : std::uint8_t {
     none,
-    not_written,     // the system refused the open or a write: error() says why
+    not_written,     // refused by the system or by our rules (a device, a FIFO, a link to nothing): error() says why
     in_use,          // another writer holds its lock
-    not_a_file,      // a directory, a device, a FIFO or a socket
-    dangling_link,   // a symbolic link to nothing, not followed to create a file
     header_differs,  // to be continued, but it holds something other than this log
     gone,            // deleted, moved away or replaced while written
 };

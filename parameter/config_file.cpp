@@ -1,9 +1,6 @@
 #include "parameter/config_file.h"
 
 #include <array>
-#include <cerrno>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 namespace zelk20 {
@@ -114,72 +111,10 @@ ConfigFileRead read_config_file(std::span<const char> bytes) {
     return result;
 }
 
-namespace {
-
-// What the last failed file call left in errno, as the system words it; a
-// stream that failed without saying why counts as an I/O error.
-std::error_code last_file_error() {
-    const int number = errno;
-    return {number != 0 ? number : EIO, std::generic_category()};
-}
-
-}  // namespace
-
-namespace {
-
-// Our own reasons for refusing a file, where the system has no words that fit.
-class FileKindCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "zelk20 file"; }
-    std::string message(int) const override { return "not a regular file (a device, a FIFO or a socket)"; }
-};
-
-}  // namespace
-
-std::error_code not_a_regular_file_error() {
-    static const FileKindCategory category;
-    return {1, category};
-}
 
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit) {
     std::error_code ignored;
     return read_file_start(path, ignored, limit);
-}
-
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error) {
-    error.clear();
-    std::random_device random;
-    std::filesystem::path temporary = path;
-    temporary += ".tmp" + std::to_string(random() % 1000000);
-    {
-        errno = 0;
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            error = last_file_error();
-            return false;
-        }
-        file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        file.flush();
-        if (!file) {
-            error = last_file_error();
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
-
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents) {
-    std::error_code ignored;
-    return save_file_safely(path, contents, ignored);
 }
 
 }  // namespace zelk20

@@ -69,17 +69,10 @@ inline constexpr std::size_t config_file_read_limit = 64 * 1024;
 
 // The first `limit` bytes of a regular file (through symbolic links); empty
 // when it cannot be read, and then `error` says why (else it is cleared). A
-// folder, a device or a FIFO is refused at once, never waited on or read.
+// folder, a device or a FIFO is refused at once (file_refusal.h), never
+// waited on or read.
 std::string read_file_start(const std::filesystem::path& path, std::error_code& error,
                             std::size_t limit = config_file_read_limit);
 std::string read_file_start(const std::filesystem::path& path, std::size_t limit = config_file_read_limit);
-// The reason read_file_start gives for a device, a FIFO or a socket.
-std::error_code not_a_regular_file_error();
-
-// Writes `contents` to a new file beside `path` and renames it over `path`,
-// so that an existing file is never left half-written. False when the file
-// could not be written; `path` is then as it was, and `error` says why.
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error);
-bool save_file_safely(const std::filesystem::path& path, std::string_view contents);
 
 }  // namespace zelk20

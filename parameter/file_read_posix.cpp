@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "link/file_kind_posix.h"
 #include "parameter/config_file.h"
 
 namespace zelk20 {
@@ -17,8 +18,8 @@ std::string read_file_start(const std::filesystem::path& path, std::error_code& 
         return {};
     }
     struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        error = S_ISDIR(held.st_mode) ? std::make_error_code(std::errc::is_a_directory) : not_a_regular_file_error();
+    error = ::fstat(fd, &held) != 0 ? std::error_code(errno, std::generic_category()) : refusal_of(held.st_mode);
+    if (error) {
         ::close(fd);
         return {};
     }

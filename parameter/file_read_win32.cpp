@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include "link/file_refusal.h"
 #include "parameter/config_file.h"
 
 namespace zelk20 {
@@ -17,10 +18,15 @@ std::string read_file_start(const std::filesystem::path& path, std::error_code& 
         return {};
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file, &info) == 0 ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? std::make_error_code(std::errc::is_a_directory)
-                                                                        : not_a_regular_file_error();
+    const DWORD type = ::GetFileType(file);
+    if (type == FILE_TYPE_PIPE) {
+        error = FileRefusal::fifo;
+    } else if (type != FILE_TYPE_DISK) {
+        error = FileRefusal::device;
+    } else if (::GetFileInformationByHandle(file, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = std::make_error_code(std::errc::is_a_directory);
+    }
+    if (error) {
         ::CloseHandle(file);
         return {};
     }

@@ -89,7 +89,7 @@ cmp -s "$work/notes.csv" "$work/notes-before.csv" || code=99
 check "monitor --csv onto another file is refused, the file as it was" 2 "holds something other than this log" \
   "--csv-replace"
 ctl monitor --port COM1 --frames 1 --csv NUL
-check "monitor --csv NUL (a device) is refused" 2 "cannot write the CSV file NUL: not a regular file"
+check "monitor --csv NUL (a device) is refused" 2 "cannot write the CSV file NUL: not a regular file but a device"
 ctl monitor --port COM1 --frames 1 --settings "$(windows_path "$work")"
 check "a folder as settings file is refused at once" 2 "cannot read the settings file "
 
@@ -112,6 +112,23 @@ ctl write "$(windows_path "$work/saved.txt")" --verify --port COM1
 check "write of the saved file --verify COM1" 0 "verified: the module holds the configuration written"
 ctl read --port COM1
 check "COM1 holds the saved configuration" 0 "threshold I[A]: In1 10,0 In2 5,0 Out 15,0"
+
+# --save replaces a file whole, or nothing: the device NUL and a folder are
+# refused with the reason, a missing folder with the system's words; no
+# temporary file is left beside them.
+ctl read --port COM10 --save "$(windows_path "$work/saved.txt")"
+check "read --save COM10 over the saved file" 0 "saved to Z:"
+code=0
+{ cat "$work/saved.txt"; ls "$work"; } >"$out" 2>&1
+grep -q "CC,CC,CC,C8,C8,C8;" "$work/saved.txt" && ! ls "$work" | grep -q "tmp" || code=1
+check "the file replaced holds COM10's configuration, no temporary file beside it" 0
+ctl read --port COM1 --save NUL
+check "read --save NUL is refused as a device" 2 "file could not be saved: NUL: not a regular file but a device"
+mkdir "$work/folder.txt"
+ctl read --port COM1 --save "$(windows_path "$work/folder.txt")"
+check "read --save onto a folder is refused" 2 "folder.txt: Is a directory"
+ctl read --port COM1 --save "$(windows_path "$work/none/saved.txt")"
+check "read --save into a missing folder says the system's reason" 2 "none\\saved.txt: Path not found"
 
 # COM10 and COM11 need the \\.\ form; each must reach its own module.
 ctl monitor --port COM10 --frames 2

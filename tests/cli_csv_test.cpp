@@ -13,7 +13,7 @@
 #include "tests/child_program.h"
 #include "tests/frame_stream.h"
 #include "tests/sim_fixture.h"
-#include "tests/small_disk.h"
+#include "tests/scratch_file_system.h"
 #include "tests/temp_folder.h"
 
 namespace zelk20::test {
@@ -103,10 +103,10 @@ TEST_F(MonitorCsv, NoRegularFileIsRefusedUntouched) {
         const char* reason;
     };
     const Row rows[] = {
-        {"a character device", "/dev/null", "not a regular file"},
-        {"a FIFO", fifo, "not a regular file"},
-        {"a folder", temp.path(), "not a regular file"},
-        {"a link to nothing", temp.path() / "dangling.csv", "a symbolic link to nothing"},
+        {"a character device", "/dev/null", "not a regular file but a device"},
+        {"a FIFO", fifo, "not a regular file but a named pipe (FIFO)"},
+        {"a folder", temp.path(), "Is a directory"},
+        {"a link to nothing", temp.path() / "dangling.csv", "a symbolic link to a file that does not exist"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,8 +127,8 @@ TEST_F(MonitorCsv, NoRegularFileIsRefusedUntouched) {
 // reason, no half row left, the rows counted, and written again once there
 // is room; the rows lost make the exit code 2.
 TEST_F(MonitorCsv, AFullDiskIsSaidAtOnceLeavesNoHalfRowAndCountsTheRowsLost) {
-    const SmallDisk disk(temp.path() / "disk", 64 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    ScratchFileSystem disk(temp.path() / "disk", 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.failure();
     const fs::path csv = disk.path() / "log.csv";
     // Two pages: the two files' first ones. The frames' log fills its page in a few seconds.
     disk.leave_room(2 * 4096 + 100);

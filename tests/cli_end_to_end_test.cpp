@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "tests/child_program.h"
 #include "tests/fake_system.h"
 #include "tests/frame_stream.h"
+#include "tests/scratch_file_system.h"
 #include "tests/sim_fixture.h"
 #include "tests/temp_folder.h"
 #include "tests/test_frames.h"
@@ -32,6 +36,13 @@ namespace {
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The names in a folder: a temporary file left there shows.
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 // zelk20ctl against the simulated module (COM1 is mapped to it).
 class Zelk20ctl : public SimulatedModuleTest {
@@ -385,11 +396,58 @@ TEST_F(Zelk20ctl, ReadSaveSaysWhereItSavedAsAFullPath) {
 }
 
 TEST_F(Zelk20ctl, ReadThatCannotSaveStillPrintsAndExitsTwo) {
-    const ProgramRun run = ctl({"read", "--save", (temp.path() / "no-such-folder" / "module.cfg").string()});
+    const fs::path file = temp.path() / "no-such-folder" / "module.cfg";
+    const ProgramRun run = ctl({"read", "--save", file.string()});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_TRUE(contains(run.out, "ZELK20-Version: V1.3"));
-    EXPECT_TRUE(contains(run.err, "file could not be saved")) << run.err;
+    EXPECT_TRUE(contains(run.err, "file could not be saved: " + file.string() + ": " + std::strerror(ENOENT) + "\n"))
+        << run.err;
     EXPECT_FALSE(contains(run.err, "saved to")) << run.err;
+}
+
+// --save replaces a file, or the file at the end of a link, which stays;
+// never a device, whose node stays as it was.
+TEST_F(Zelk20ctl, ReadSaveReplacesOnlyWhatItShould) {
+    const std::string written = "KORVA_ZELK20\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n";
+    fs::create_directories(temp.path() / "real");
+    write_file(temp.path() / "real" / "module.cfg", "old");
+    fs::permissions(temp.path() / "real" / "module.cfg", fs::perms(0600));
+    fs::create_symlink("real/module.cfg", temp.path() / "link.cfg");
+    write_file(temp.path() / "private.cfg", "old");
+    fs::permissions(temp.path() / "private.cfg", fs::perms(0600));
+    struct Case {
+        const char* name;
+        fs::path given;
+        const char* language;
+        int exit_code;
+        std::string said;
+        fs::path written;  // the file with the module's bytes, if one is
+    };
+    const Case cases[] = {
+        {"a link", temp.path() / "link.cfg", "en", 0, "saved to " + (temp.path() / "link.cfg").string() + "\n",
+         temp.path() / "real" / "module.cfg"},
+        {"a file of mode 0600", temp.path() / "private.cfg", "en", 0,
+         "saved to " + (temp.path() / "private.cfg").string() + "\n", temp.path() / "private.cfg"},
+        {"a device", "/dev/null", "en", 2, "file could not be saved: /dev/null: not a regular file but a device\n", {}},
+        {"a device, in German", "/dev/null", "de", 2,
+         "Datei konnte nicht gespeichert werden: /dev/null: keine gewöhnliche Datei, sondern ein Gerät\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = ctl({"read", "--save", c.given.string(), "--lang", c.language});
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+        if (!c.written.empty()) {
+            EXPECT_EQ(file_text(c.written), written);
+            EXPECT_EQ(fs::status(c.written).permissions(), fs::perms(0600));
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "link.cfg"));
+    EXPECT_EQ(fs::read_symlink(temp.path() / "link.cfg"), "real/module.cfg");
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+    // The command's output is kept beside them.
+    EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"link.cfg", "private.cfg", "real", "stdout", "stderr"}));
+    EXPECT_EQ(names_in(temp.path() / "real"), std::set<std::string>{"module.cfg"});
 }
 
 TEST_F(Zelk20ctl, WriteWithVerifyLeavesTheModuleHoldingWhatTheWindowWouldSend) {
@@ -692,6 +750,53 @@ TEST_F(Zelk20ctl, ReportStoppedBySignalIsWrittenFromWhatCameSoFar) {
     EXPECT_LT(run.took, 30s);  // not the ten minutes asked for
     EXPECT_TRUE(contains(run.err, "report written to " + file.string())) << run.err;
     EXPECT_TRUE(contains(pdf_text(file, temp.path()).text, "The module's configuration (last read)"));
+}
+
+// The report's file is claimed before the read and the monitor run: a place
+// it cannot have is told at once, not after the minutes asked for, and the
+// module is not asked for anything.
+TEST_F(Zelk20ctl, ReportToAPlaceItCannotHaveExitsTwoAtOnceWithTheReason) {
+    fs::create_directories(temp.path() / "folder.pdf");
+    struct Case {
+        fs::path file;
+        const char* language;
+        std::string said;
+    };
+    const Case cases[] = {
+        {temp.path() / "no-such-folder" / "visit.pdf", "en",
+         "cannot write the report " + (temp.path() / "no-such-folder" / "visit.pdf").string() + ": " +
+             std::strerror(ENOENT) + "\n"},
+        {"/dev/null", "en", "cannot write the report /dev/null: not a regular file but a device\n"},
+        {temp.path() / "folder.pdf", "de",
+         "Bericht " + (temp.path() / "folder.pdf").string() + " lässt sich nicht schreiben: " + std::strerror(EISDIR) +
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = ctl({"report", c.file.string(), "--minutes", "5", "--lang", c.language});
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_LT(run.took, 30s);  // not the five minutes
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_EQ(module->answers_sent(), 0u);
+    }
+    EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"folder.pdf", "stdout", "stderr"}));
+    EXPECT_TRUE(fs::is_empty(temp.path() / "folder.pdf"));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+}
+
+// A disk that fills up while the report is written: the command says so and
+// exits 2, and leaves neither a cut PDF nor its temporary file.
+TEST_F(Zelk20ctl, ReportOntoAFullDiskExitsTwoAndLeavesNoPdf) {
+    ScratchFileSystem scratch(temp.path() / "mnt");
+    if (!scratch.mounted()) GTEST_SKIP() << scratch.failure();
+    ASSERT_TRUE(scratch.fill());
+    const fs::path file = scratch.path() / "visit.pdf";
+    const ProgramRun run = ctl({"report", file.string(), "--minutes", "0.05"});
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_TRUE(contains(run.err, "cannot write the report " + file.string() + ": " + std::strerror(ENOSPC) + "\n"))
+        << run.err;
+    EXPECT_FALSE(contains(run.err, "report written")) << run.err;
+    EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{"filler"});
 }
 
 // zelk20ctl hands report to the drawing program beside it; without it, it

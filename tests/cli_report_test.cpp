@@ -494,7 +494,8 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
          "cannot read the settings file /nonexistent/monitor-COM1.conf: No such file or directory"},
         {dir, "en", "cannot read the settings file " + dir + ": Is a directory"},
         // Read at once for what it is, not to its end: it has none.
-        {"/dev/zero", "en", "cannot read the settings file /dev/zero: not a regular file"},
+        {"/dev/zero", "en", "cannot read the settings file /dev/zero: not a regular file but a device"},
+        {"/dev/zero", "de", "Einstellungsdatei /dev/zero lässt sich nicht lesen: keine gewöhnliche Datei, sondern ein Gerät"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "parameter/file_replacement.h"
 #include "tests/temp_folder.h"
 #include "texts/text_sets.h"
 

@@ -16,6 +16,7 @@
 #include "link/monitor_link.h"
 #include "parameter/config_file.h"
 #include "parameter/exchange.h"
+#include "parameter/file_replacement.h"
 #include "tests/sim_fixture.h"
 
 namespace zelk20 {

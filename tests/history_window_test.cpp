@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,12 +43,14 @@
 #include "sim/simulated_module.h"
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
+#include "tests/scratch_file_system.h"
 #include "tests/window_fixture.h"
 #include "tests/history_data.h"
 #include "ui/history/event_model.h"
 #include "ui/history/history_plot.h"
 #include "ui/history/plot_marks.h"
 #include "ui/history_window.h"
+#include "ui/message_text.h"
 #include "ui/parameter_window.h"
 #include "ui/window_place.h"
 
@@ -215,6 +219,8 @@ private slots:
     void lines_drawn_afresh_hold_the_bucket_still_filling();
     void report_holds_the_configuration_and_events_data();
     void report_holds_the_configuration_and_events();
+    void picture_and_report_replace_only_what_they_should_data();
+    void picture_and_report_replace_only_what_they_should();
 
 private:
     // Answers the question about existing files with the button named
@@ -675,8 +681,8 @@ void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red_data() {
     QTest::newRow("English") << "/proc/zelk20-history.csv" << true << absent << absent;
     // A FIFO is neither written into nor waited on; the reason is ours.
     const QString fifo = QDir::temp().filePath("zelk20-history-fifo-" + QString::number(::getpid()) + ".csv");
-    QTest::newRow("a FIFO") << fifo << true << "keine gewöhnliche Datei, sondern ein Ordner, ein Gerät oder eine FIFO"
-                            << "not a regular file but a folder, a device or a FIFO";
+    QTest::newRow("a FIFO") << fifo << true << "keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)"
+                            << "not a regular file but a named pipe (FIFO)";
 }
 
 void HistoryWindowTest::recording_that_cannot_write_is_reported_in_red() {
@@ -1323,6 +1329,87 @@ void HistoryWindowTest::report_holds_the_configuration_and_events() {
     QVERIFY(pages.hasMatch());
     QVERIFY(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 3);
     QVERIFY2(said.contains("(A4)"), qPrintable(said));
+}
+
+void HistoryWindowTest::picture_and_report_replace_only_what_they_should_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("picture through a link") << "bild_speichern" << "link";
+    QTest::newRow("report through a link") << "bericht" << "link";
+    QTest::newRow("picture onto a full disk") << "bild_speichern" << "full disk";
+    QTest::newRow("report through a link to a device") << "bericht" << "device";
+}
+
+// The picture and the report replace a file whole, through a link to the file
+// at its end (the link stays), or not at all: a full disk leaves the old
+// file, a device is refused; the status line says why in red.
+void HistoryWindowTest::picture_and_report_replace_only_what_they_should() {
+    QFETCH(QString, button);
+    QFETCH(QString, place);
+    QTemporaryDir folder;
+    const std::filesystem::path base = folder.path().toStdString();
+    // The dialogs add it to a name without one.
+    const QString suffix = button == "bericht" ? ".pdf" : ".png";
+    const QByteArray old = "old contents";
+    const auto write_old = [&old](const QString& file) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(old), old.size());
+    };
+    std::optional<ScratchFileSystem> scratch;
+    const QString path = folder.filePath((place == "full disk" ? "mnt/saved" : "link") + suffix);
+    QString target;  // the file that is replaced
+    std::string link_says;
+    if (place == "link") {
+        QVERIFY(QDir(folder.path()).mkpath("real"));
+        link_says = ("real/target" + suffix).toStdString();
+        target = folder.filePath(QString::fromStdString(link_says));
+        write_old(target);
+    } else if (place == "device") {
+        link_says = "/dev/null";
+    } else {
+        scratch.emplace(base / "mnt");
+        if (!scratch->mounted()) QSKIP(scratch->failure().c_str());
+        target = path;
+        write_old(target);
+        QVERIFY(scratch->fill());
+    }
+    if (!link_says.empty()) std::filesystem::create_symlink(link_says, path.toStdString());
+    start();
+    QTRY_VERIFY(points() >= 2);
+    answer_next_dialog(path);
+    control<QPushButton>(verlauf(), button.toLatin1())->click();
+    auto* status = control<QLabel>(verlauf(), "aufnahme_status");
+    if (!link_says.empty()) QCOMPARE(std::filesystem::read_symlink(path.toStdString()).string(), link_says);
+    if (place == "link") {
+        QVERIFY2(status->text().isEmpty(), qPrintable(status->text()));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith(button == "bericht" ? QByteArray("%PDF") : QByteArray("\x89PNG")));
+        QCOMPARE(QDir(folder.filePath("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"target" + suffix});
+        return;
+    }
+    QString why = text(messages::not_a_file_but_device, Language::german);
+    if (place == "full disk") {
+        // What the system says of a full disk, as the window's file writer words it.
+        QFile probe(folder.filePath("mnt/probe"));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write(QByteArray(64 * 1024, 'x'));
+        probe.flush();
+        QVERIFY(probe.error() != QFileDevice::NoError);
+        why = probe.errorString();
+        probe.remove();
+    }
+    QCOMPARE(status->text(), "Datei lässt sich nicht schreiben: " + path + " (" + why + ")");
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    if (place == "device") {
+        QVERIFY(std::filesystem::is_character_file("/dev/null"));
+        return;
+    }
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(QDir(folder.filePath("mnt")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "saved.png"}));
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -6,10 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/mount.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,6 +27,7 @@
 #include "tests/fake_system.h"
 #include "tests/test_frames.h"
 #include "tests/port_mapping.h"
+#include "tests/scratch_file_system.h"
 #include "tests/window_fixture.h"
 
 using namespace zelk20;
@@ -85,50 +82,6 @@ enum class Outcome {
     taken,     // the answer is accepted as it is
     retried,   // refused and retried silently; taken once the module answers properly
     given_up,  // refused at every attempt, until the failure message
-};
-
-// A small tmpfs of the test's own, unmounted when done. Root writes into a
-// folder whatever its mode, so only a read-only or a full file system makes
-// a save fail; mounting one needs CAP_SYS_ADMIN.
-class ScratchFileSystem {
-public:
-    explicit ScratchFileSystem(const QString& at) : path_(at.toStdString()) {
-        QDir().mkpath(at);
-        if (::mount("zelk20-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0) {
-            mounted_ = true;
-        } else {
-            failure_ = QString("cannot mount a tmpfs (%1); this needs root with CAP_SYS_ADMIN")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        }
-    }
-    ~ScratchFileSystem() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    ScratchFileSystem(const ScratchFileSystem&) = delete;
-    ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const QString& failure() const { return failure_; }
-
-    bool make_read_only() {
-        return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
-    }
-    // Fills it with one file until no byte more fits.
-    bool fill() {
-        const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
-        const std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        const bool full = errno == ENOSPC;
-        ::close(fd);
-        return full;
-    }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-    QString failure_;
 };
 
 // Takes down the text of the next message box that is no overwrite prompt
@@ -633,8 +586,8 @@ void ParameterWindowTest::save_that_cannot_write_keeps_the_old_file() {
     QFETCH(bool, read_only);
     QFETCH(bool, existing);
     QFETCH(bool, english);
-    ScratchFileSystem scratch(folder->filePath("mnt"));
-    if (!scratch.mounted()) QSKIP(qPrintable(scratch.failure()));
+    ScratchFileSystem scratch(folder->filePath("mnt").toStdString());
+    if (!scratch.mounted()) QSKIP(scratch.failure().c_str());
     const QString path = folder->filePath("mnt/zelk20.txt");
     const QByteArray old = "KORVA_ZELK20\r\nC8,C8,C8,0A,0A,0A;\r\n00,00,00,00;\r\nAE0DFDD12F249\r\n";
     if (existing) {
@@ -672,7 +625,7 @@ void ParameterWindowTest::open_of_a_file_that_cannot_be_read_says_why_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("why");
     QTest::newRow("no such file") << "konfig-gibt-es-nicht.txt" << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("a FIFO") << "konfig-fifo.txt" << "not a regular file (a device, a FIFO or a socket)";
+    QTest::newRow("a FIFO") << "konfig-fifo.txt" << "keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)";
 }
 
 void ParameterWindowTest::open_of_a_file_that_cannot_be_read_says_why() {

@@ -11,9 +11,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "link/file_refusal.h"
 #include "link/history.h"
 #include "link/status_log.h"
-#include "tests/small_disk.h"
+#include "tests/scratch_file_system.h"
 #include "tests/temp_folder.h"
 #include "tests/test_frames.h"
 
@@ -231,18 +232,19 @@ TEST(CsvFile, OnlyARegularFileIsWrittenAndNoneIsCreatedThroughALink) {
     struct Row {
         const char* name;
         std::filesystem::path path;
-        LogProblem problem;
+        std::error_code why;
     };
     const Row rows[] = {
-        {"a folder", temp.path() / "folder.csv", LogProblem::not_a_file},
-        {"a FIFO", fifo, LogProblem::not_a_file},
-        {"a character device", "/dev/null", LogProblem::not_a_file},
-        {"a link to nothing", temp.path() / "dangling.csv", LogProblem::dangling_link},
+        {"a folder", temp.path() / "folder.csv", std::make_error_code(std::errc::is_a_directory)},
+        {"a FIFO", fifo, FileRefusal::fifo},
+        {"a character device", "/dev/null", FileRefusal::device},
+        {"a link to nothing", temp.path() / "dangling.csv", FileRefusal::dangling_link},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CsvFile file(row.path, "a,b");
-        EXPECT_EQ(file.problem(), row.problem);
+        EXPECT_EQ(file.problem(), LogProblem::not_written);
+        EXPECT_EQ(file.error(), row.why);
         file.add("1,2");
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
@@ -267,8 +269,8 @@ TEST(CsvFile, OnlyARegularFileIsWrittenAndNoneIsCreatedThroughALink) {
 // row goes in.
 TEST(CsvFile, AFullDiskLeavesNoHalfRowAndTheNextRowIsTriedAgain) {
     test::TempFolder temp;
-    const test::SmallDisk disk(temp.path() / "disk", 64 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    test::ScratchFileSystem disk(temp.path() / "disk", 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.failure();
     const std::filesystem::path path = disk.path() / "log.csv";
     CsvFile file(path, "a,b");
     disk.leave_room(100);

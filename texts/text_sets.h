@@ -68,12 +68,17 @@ inline constexpr Message file_faulty{"Datei fehlerhaft C", "file error C"};  // 
 inline constexpr Message file_not_saved{"Datei konnte nicht gespeichert werden", "file could not be saved"};
 // A configuration file that cannot be read (it then reads as empty: code 7).
 inline constexpr Message file_not_read{"Datei lässt sich nicht lesen", "cannot read the file"};
-// Why a log file is refused where the system's own words would mislead: in
-// parentheses after the file, as its reason.
-inline constexpr Message not_a_regular_file{"keine gewöhnliche Datei, sondern ein Ordner, ein Gerät oder eine FIFO",
-                                            "not a regular file but a folder, a device or a FIFO"};
-inline constexpr Message link_to_nothing{"ein symbolischer Link ins Leere; durch ihn wird keine Datei angelegt",
-                                         "a symbolic link to nothing; no file is created through it"};
+// Why a file is not replaced, where the system has no words of its own: the
+// write would go to a device or wait for a reader, or create a file where a
+// link points.
+inline constexpr Message not_a_file_but_device{"keine gewöhnliche Datei, sondern ein Gerät",
+                                               "not a regular file but a device"};
+inline constexpr Message not_a_file_but_fifo{"keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)",
+                                             "not a regular file but a named pipe (FIFO)"};
+inline constexpr Message not_a_file_but_socket{"keine gewöhnliche Datei, sondern ein Socket",
+                                               "not a regular file but a socket"};
+inline constexpr Message link_to_nothing{"symbolischer Link auf eine Datei, die es nicht gibt",
+                                         "a symbolic link to a file that does not exist"};
 // What a port name reaches when the system has no device for it (port list tooltips, zelk20ctl ports).
 inline constexpr Message no_device{"kein Gerät", "no device"};
 // Before the other port names that reach the same device (a pin and the list): "also COM3".

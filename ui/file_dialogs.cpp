@@ -6,9 +6,12 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QSettings>
 #include <QTreeView>
@@ -19,6 +22,47 @@ namespace {
 
 // Wide enough for the detail view's name, size, type and date columns.
 constexpr QSize readable_size{860, 540};
+
+// Qt's own dialog asks its icon provider for each file's icon and type, and
+// Qt's provider asks the MIME database, which reads a file whose name does
+// not tell: one in /proc that never ends would freeze the dialog. These
+// icons and types go by the name and the kind of entry alone.
+class IconsByName : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return QFileIconProvider::icon(Drive);
+        if (info.isDir()) return QFileIconProvider::icon(Folder);
+        const QMimeType type = names_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+    }
+    QString type(const QFileInfo& info) const override {
+        // Folders, links, devices and the like: by their kind, as Qt says them.
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType type = names_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    QMimeDatabase names_;
+};
+
+QAbstractFileIconProvider* icons_by_name() {
+    // One for all dialogs, living as long as their folder readers may ask it.
+    static IconsByName provider;
+    return &provider;
+}
+
+// The system's views of the kernel and its devices: a dialog may look there,
+// but is never sent back there, where a file that never ends may wait.
+bool system_folder(const QString& folder) {
+    const QFileInfo info(folder);
+    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    for (const char* root : {"/proc", "/sys", "/dev"}) {
+        if (path == QLatin1String(root) || path.startsWith(QLatin1String(root) + '/')) return true;
+    }
+    return false;
+}
 
 // The settings key of a dialog's folder: its window's name and its own.
 QString folder_key(const QFileDialog* dialog) {
@@ -57,6 +101,8 @@ void fit_columns(QFileDialog* dialog) {
 QFileDialog* make_dialog(QWidget* parent, const char* name) {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(name);
+    // Qt's own dialog only; the system's own dialog has its own.
+    dialog->setIconProvider(icons_by_name());
     fit_columns(dialog);
     // The name completion's list is a popup window of its own: were it left
     // standing when Enter closes the dialog, it would swallow the next click
@@ -75,13 +121,15 @@ std::optional<QString> run_file_dialog(QFileDialog* dialog, QString& last_file) 
         dialog->setDirectory(QFileInfo(last_file).absolutePath());
         dialog->selectFile(last_file);
     } else if (const QString folder = settings.value(folder_key(dialog)).toString();
-               !folder.isEmpty() && QDir(folder).exists()) {
+               !folder.isEmpty() && QDir(folder).exists() && !system_folder(folder)) {
         dialog->setDirectory(folder);
     }
     make_readable(dialog);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
     last_file = dialog->selectedFiles().first();
-    settings.setValue(folder_key(dialog), QFileInfo(last_file).absolutePath());
+    if (const QString folder = QFileInfo(last_file).absolutePath(); !system_folder(folder)) {
+        settings.setValue(folder_key(dialog), folder);
+    }
     return last_file;
 }
 

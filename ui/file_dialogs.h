@@ -9,7 +9,9 @@ class QWidget;
 
 // What every file dialog of the program does alike: it opens large enough
 // to read its columns, in the folder the user last chose in it (kept from
-// run to run), offers again the file it returned last in this run, and
+// run to run, unless it is one of the system's views of the kernel and its
+// devices: /proc, /sys, /dev), offers again the file it returned last in
+// this run, tells the files' types by their names without reading them, and
 // leaves nothing of itself behind when it closes.
 namespace zelk20::ui {
 

@@ -20,6 +20,7 @@
 
 #include "ui/controls.h"
 #include "ui/file_dialogs.h"
+#include "ui/file_saving.h"
 #include "ui/fonts.h"
 #include "ui/history/event_list.h"
 #include "ui/history/history_plot.h"
@@ -249,12 +250,27 @@ void TVerlauf::berichtClick() {
     if (chosen) write_report(*chosen);
 }
 
+std::optional<QString> TVerlauf::write_report(const QString& file) {
+    const std::optional<QString> failed =
+        save_replacing(file, [this](QFile& out) { return draw_report(out); }, language_);
+    show_saved(file, failed);
+    return failed;
+}
+
+void TVerlauf::show_saved(const QString& file, const std::optional<QString>& failed) {
+    if (failed) {
+        recording_->report_failure(file, *failed);
+    } else {
+        recording_->clear_status();
+    }
+}
+
 void TVerlauf::show_last(std::chrono::seconds span) {
     if (plot_ == nullptr) build_controls();
     plot_->set_span(span);
 }
 
-std::optional<QString> TVerlauf::write_report(const QString& file) {
+std::optional<QString> TVerlauf::draw_report(QIODevice& out) {
     if (plot_ == nullptr) build_controls();
     if (!isVisible()) plot_->rebuild();
     const auto [from, to] = plot_->shown_span();
@@ -272,14 +288,8 @@ std::optional<QString> TVerlauf::write_report(const QString& file) {
             std::chrono::duration<double>(2 * history_gap_after).count()) {
         facts.present = history_.points().back().values;
     }
-    const std::optional<QString> failed = write_report_pages(file, cli::service_report_text(facts, language_), *plot_,
-                                                             events_->rows_between(from, to), language_);
-    if (failed) {
-        recording_->report_failure(file, *failed);
-    } else {
-        recording_->clear_status();
-    }
-    return failed;
+    return write_report_pages(out, cli::service_report_text(facts, language_), *plot_, events_->rows_between(from, to),
+                              language_);
 }
 
 void TVerlauf::note(std::span<const HistoryEvent> events) {
@@ -349,15 +359,12 @@ void TVerlauf::show_status() {
 void TVerlauf::bild_speichernClick() {
     const std::optional<QString> chosen = run_file_dialog(SaveDialog2, last_picture_);
     if (!chosen) return;
-    const QString file = *chosen;
     if (!isVisible()) plot_->rebuild();
-    // Through a file of our own, which says why when it cannot be written.
-    QFile picture(file);
-    if (!picture.open(QIODevice::WriteOnly) || !plot_->picture(picture_title()).save(&picture, "PNG")) {
-        recording_->report_failure(file, picture.errorString());
-    } else {
-        recording_->clear_status();
-    }
+    const QPixmap picture = plot_->picture(picture_title());
+    show_saved(*chosen, save_replacing(*chosen, [&picture](QFile& file) -> std::optional<QString> {
+        if (picture.save(&file, "PNG")) return std::nullopt;
+        return file.errorString();
+    }, language_));
 }
 
 QStringList TVerlauf::picture_title() const {

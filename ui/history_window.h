@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QFileDialog;
+class QIODevice;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -74,9 +75,13 @@ public:
     void bild_speichernClick();
     // "Bericht...": the service report as a PDF, to the file chosen.
     void berichtClick();
-    // The service report of the view shown to `file`; the system's reason
-    // (which the status line shows too) when it cannot be written.
+    // The service report of the view shown to `file`, which it replaces only
+    // once written whole; the reason (which the status line shows too) when
+    // it cannot be written.
     std::optional<QString> write_report(const QString& file);
+    // The same report drawn into `out`, open for writing; the reason when
+    // the drawing fails (zelk20ctl report, which claims its file itself).
+    std::optional<QString> draw_report(QIODevice& out);
     // The view of the last `span`, whatever the span list offers: the report
     // of a monitor run of that length (zelk20ctl report).
     void show_last(std::chrono::seconds span);
@@ -111,6 +116,8 @@ private:
     // Files of the recording that exist already: append to them, replace them, or nothing (cancel).
     std::optional<zelk20::LogFile::Start> ask_about_existing(const QStringList& files);
     void show_status();
+    // A file of the window's own written, or its failure said in red.
+    void show_saved(const QString& file, const std::optional<QString>& failed);
     // The pause button says what a click does: pause, or resume.
     void show_pause();
     // What the user arranged: kept when the window hides, taken up when it is made.

@@ -21,9 +21,11 @@
 
 #include "parameter/config_file.h"
 #include "parameter/exchange.h"
+#include "parameter/file_replacement.h"
 #include "parameter/line_messages.h"
 #include "ui/controls.h"
 #include "ui/file_dialogs.h"
+#include "ui/file_saving.h"
 #include "ui/fonts.h"
 #include "ui/message_text.h"
 #include "ui/picture.h"
@@ -63,10 +65,6 @@ constexpr int programming_box = check_box_count - 1;
 // without an extension is saved as typed. "*" matches every file on both, so
 // the second entry keeps its description "All files (*.*)" with the pattern "*".
 constexpr char file_filter[] = "Text files (*.txt)|*.txt|All files (*.*)|*";
-
-// A file name as the file system wants it, non-ASCII letters included (on
-// Windows a narrow string would go through the ANSI code page).
-std::filesystem::path file_path(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
 
 // The filters as a Qt file dialog takes them: it filters by the patterns in
 // the last parentheses and, told to hide the details, shows what stands
@@ -449,7 +447,7 @@ void Tpara::show_file_error(const Message& what, const QString& file, const std:
     const Language language = sprache_englisch != 0 ? Language::english : Language::german;
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
                     text(what, language) + ":\n" + QDir::toNativeSeparators(file) + "\n\n" +
-                        QString::fromLocal8Bit(error.message().c_str()),
+                        file_failure_text(error, language),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "cli/commands.h"
+#include "ui/file_saving.h"
 #include "ui/history_window.h"
 #include "ui/program.h"
 
@@ -29,12 +31,12 @@ public:
     }
     void frame_taken(const zelk20::StatusValues& values) override { verlauf_.frame_taken(values); }
     void watchdog_tick(bool silent) override { verlauf_.watchdog_tick(silent); }
-    std::optional<std::string> write(const std::string& file, std::chrono::seconds span,
+    std::optional<std::string> write(zelk20::FileReplacement& place, std::chrono::seconds span,
                                      zelk20::Language language) override {
         verlauf_.apply_language(language);
         verlauf_.show_last(span);
-        // The file's name as the command line gave it, in the system's encoding.
-        const std::optional<QString> failed = verlauf_.write_report(QString::fromLocal8Bit(file));
+        const std::optional<QString> failed =
+            zelk20::ui::fill_place(place, [this](QFile& out) { return verlauf_.draw_report(out); });
         if (!failed) return std::nullopt;
         return failed->toStdString();
     }

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "link/file_refusal.h"
+#include "ui/file_saving.h"
 #include "ui/message_text.h"
 
 namespace zelk20::ui {
 
 namespace {
-
-std::filesystem::path path_of(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
 
 QString name_of(const std::filesystem::path& path) {
     return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
@@ -21,7 +21,7 @@ QString name_of(const std::filesystem::path& path) {
 
 void Recording::choose(const QString& frames_file, CsvFormat format) {
     format_ = format;
-    recorder_.emplace(record_files(path_of(frames_file)), format);
+    recorder_.emplace(record_files(file_path(frames_file)), format);
     frames_name_ = name_of(recorder_->files().frames);
     events_name_ = name_of(recorder_->files().events);
 }
@@ -77,10 +77,12 @@ bool Recording::failed_with(const std::optional<RecordFailure>& failure) {
     case LogProblem::in_use: shown.what = &history_texts::file_in_use; break;
     case LogProblem::header_differs: shown.what = &history_texts::header_differs; break;
     case LogProblem::gone: shown.what = &history_texts::file_gone; break;
-    case LogProblem::not_a_file: shown.reason = &messages::not_a_regular_file; break;
-    case LogProblem::dangling_link: shown.reason = &messages::link_to_nothing; break;
     case LogProblem::none:
-    case LogProblem::not_written: shown.system_reason = QString::fromLocal8Bit(failure->error.message().c_str()); break;
+    case LogProblem::not_written:
+        // Ours follow the window's language; the system's are its own words.
+        shown.reason = refusal_message(failure->error);
+        if (!shown.reason) shown.system_reason = QString::fromLocal8Bit(failure->error.message().c_str());
+        break;
     }
     // The recording ends: a row lost would leave a gap no one sees.
     close_files();

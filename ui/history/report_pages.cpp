@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include <QFile>
 #include <QPageLayout>
 #include <QPdfWriter>
 
@@ -49,14 +48,9 @@ private:
 
 }  // namespace
 
-std::optional<QString> write_report_pages(const QString& file, const cli::ReportText& report, HistoryPlot& plot,
+std::optional<QString> write_report_pages(QIODevice& out, const cli::ReportText& report, HistoryPlot& plot,
                                           const QList<QStringList>& events, Language language) {
-    {
-        // QPdfWriter says nothing of a file it cannot create.
-        QFile probe(file);
-        if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
-    }
-    QPdfWriter writer(file);
+    QPdfWriter writer(&out);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(page_margin_mm, page_margin_mm, page_margin_mm, page_margin_mm),
                           QPageLayout::Millimeter);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,10 @@ namespace zelk20::ui {
 
 class HistoryPlot;
 
-// Writes it to `file`; the system's reason when it cannot.
-std::optional<QString> write_report_pages(const QString& file, const cli::ReportText& text, HistoryPlot& plot,
+// Writes it into `out`, open for writing; the reason when the drawing
+// fails. Whether its bytes reached the file is for the caller to check:
+// the PDF writer does not say.
+std::optional<QString> write_report_pages(QIODevice& out, const cli::ReportText& text, HistoryPlot& plot,
                                           const QList<QStringList>& events, Language language);
 
 }  // namespace zelk20::ui
