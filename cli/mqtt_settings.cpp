@@ -119,6 +119,23 @@ std::string default_monitor_name(std::string_view host, std::string_view port) {
     return name;
 }
 
+std::string discovery_id(std::string_view name) {
+    constexpr std::string_view hex_digits = "0123456789abcdef";
+    std::string id;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        if (plain) {
+            id += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        id += '_';
+        id += hex_digits[byte >> 4];
+        id += hex_digits[byte & 0x0F];
+    }
+    return id;
+}
+
 MonitorTopics monitor_topics(std::string_view name) {
     const std::string base = "zelk20/" + std::string(name) + "/";
     return {.state = base + "state", .availability = base + "availability", .event = base + "event"};

@@ -44,6 +44,12 @@ bool topic_prefix_allowed(std::string_view prefix);
 // characters a topic level cannot carry become '_'.
 std::string default_monitor_name(std::string_view host, std::string_view port);
 
+// Home Assistant's node id of a monitor's name: letters, digits and '-'
+// stay, every other byte becomes '_' and its two hex digits ('.' is "_2e",
+// '_' itself "_5f"), so that names that differ keep ids that differ and the
+// id holds only the letters, digits, '_' and '-' Home Assistant takes.
+std::string discovery_id(std::string_view name);
+
 // The topics of one monitor, under zelk20/NAME.
 struct MonitorTopics {
     std::string state;         // retained, one JSON object per accepted frame

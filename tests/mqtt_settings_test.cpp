@@ -1,5 +1,7 @@
 // What monitor --mqtt makes of its options and publishes, without a broker.
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,43 @@ TEST(TopicNames, DefaultNameIsTheHostAndThePortsOwnName) {
     EXPECT_EQ(topics.event, "zelk20/cabinet7-COM1/event");
 }
 
+// Home Assistant's ids take letters, digits, '_' and '-'; names that differ
+// keep ids that differ, and the default names keep theirs.
+TEST(Discovery, IdsOfNamesThatDifferStayApart) {
+    struct Case {
+        const char* name;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"host-COM1", "host-COM1"},
+        {"cabinet7-ttyUSB0", "cabinet7-ttyUSB0"},
+        {"cab.7", "cab_2e7"},
+        {"cab_7", "cab_5f7"},
+        {"cab-7", "cab-7"},
+        {"cab 7", "cab_207"},
+        {"cab_2e7", "cab_5f2e7"},
+        {"S\xC3\xBC\x64", "S_c3_bcd"},
+    };
+    std::set<std::string> ids;
+    for (const Case& c : cases) {
+        const std::string id = discovery_id(c.name);
+        EXPECT_EQ(id, c.id) << c.name;
+        EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char k) {
+            return (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == '_' || k == '-';
+        })) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), std::size(cases));
+    // Two modules' entities stay apart in Home Assistant: no topic or unique id in common.
+    std::set<std::string> seen;
+    for (const char* name : {"cab.7", "cab_7", "cab-7"}) {
+        for (const RetainedMessage& message : discovery_messages(name, "homeassistant", Language::english, "1")) {
+            EXPECT_TRUE(seen.insert(message.topic).second) << message.topic;
+            EXPECT_TRUE(seen.insert(json::parse(message.payload).at("unique_id").get<std::string>()).second);
+        }
+    }
+}
+
 TEST(Reconnect, PauseDoublesFromOneSecondToThirty) {
     const std::vector<long> expected = {1, 2, 4, 8, 16, 30, 30, 30};
     for (unsigned attempt = 1; attempt <= expected.size(); ++attempt) {
@@ -171,8 +210,8 @@ TEST(Discovery, NamesTheEntitiesInTheLanguageAskedForUnderItsPrefix) {
     ASSERT_EQ(english.size(), 25u);
     ASSERT_EQ(german.size(), 25u);
     // Home Assistant's ids take letters, digits, '_' and '-' only.
-    EXPECT_EQ(english[0].topic, "homeassistant/sensor/Halle_3_Schrank/in1_voltage/config");
-    EXPECT_EQ(english.back().topic, "homeassistant/binary_sensor/Halle_3_Schrank/hardware_fault/config");
+    EXPECT_EQ(english[0].topic, "homeassistant/sensor/Halle_203_2eSchrank/in1_voltage/config");
+    EXPECT_EQ(english.back().topic, "homeassistant/binary_sensor/Halle_203_2eSchrank/hardware_fault/config");
     auto name_of = [](const RetainedMessage& message) { return json::parse(message.payload).at("name").get<std::string>(); };
     EXPECT_EQ(name_of(english[0]), "In1 voltage");
     EXPECT_EQ(name_of(german[0]), "In1 Spannung");
