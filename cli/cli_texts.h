@@ -73,6 +73,27 @@ inline constexpr Message mqtt_name{"--name {} geht nicht als MQTT-Topic: kein +,
                                    "--name {} cannot be an MQTT topic: no +, # or / and no control characters"};
 inline constexpr Message mqtt_prefix{"--mqtt-discovery={} geht nicht als MQTT-Topic: kein +, # und keine Steuerzeichen",
                                      "--mqtt-discovery={} cannot be an MQTT topic: no + or # and no control characters"};
+inline constexpr Message mqtt_name_not_utf8{"--name ist kein gültiges UTF-8 für MQTT", "--name is not valid UTF-8 for MQTT"};
+inline constexpr Message mqtt_prefix_not_utf8{"--mqtt-discovery ist kein gültiges UTF-8 für MQTT",
+                                              "--mqtt-discovery is not valid UTF-8 for MQTT"};
+// MQTT's limit goes last.
+inline constexpr Message mqtt_name_too_long{"mit diesem --name hätten die Topics bis zu {} Bytes; MQTT nimmt höchstens {}",
+                                            "with this --name the topics would have up to {} bytes; MQTT takes at most {}"};
+inline constexpr Message mqtt_discovery_too_long{
+    "mit diesem --name und --mqtt-discovery hätten die Discovery-Topics bis zu {} Bytes; MQTT nimmt höchstens {}",
+    "with this --name and --mqtt-discovery the discovery topics would have up to {} bytes; MQTT takes at most {}"};
+inline constexpr Message mqtt_user_not_utf8{"der Benutzername in --mqtt ist kein gültiges UTF-8 für MQTT",
+                                            "the user name in --mqtt is not valid UTF-8 for MQTT"};
+inline constexpr Message mqtt_user_control{"der Benutzername in --mqtt enthält ein Steuerzeichen",
+                                           "the user name in --mqtt contains a control character"};
+inline constexpr Message mqtt_user_too_long{"der Benutzername in --mqtt hat {} Bytes; MQTT nimmt höchstens {}",
+                                            "the user name in --mqtt has {} bytes; MQTT takes at most {}"};
+inline constexpr Message mqtt_password_too_long{"das Passwort in ZELK20_MQTT_PASSWORD hat {} Bytes; MQTT nimmt höchstens {}",
+                                                "the password in ZELK20_MQTT_PASSWORD has {} bytes; MQTT takes at most {}"};
+// A CA asks for TLS, which mqtt:// would not give.
+inline constexpr Message mqtt_ca_needs_tls{"--mqtt-ca gehört zu mqtts://; mqtt:// verbindet ohne TLS",
+                                           "--mqtt-ca goes with mqtts://; mqtt:// connects without TLS"};
+inline constexpr Message mqtt_ca_unreadable{"CA-Datei {} lässt sich nicht lesen: {}", "cannot read the CA file {}: {}"};
 inline constexpr Message mqtt_options{"--name, --mqtt-discovery und --mqtt-ca gehören zu --mqtt",
                                       "--name, --mqtt-discovery and --mqtt-ca go with --mqtt"};
 inline constexpr Message mqtt_goes_with_monitor{"--mqtt gehört zu monitor", "--mqtt goes with monitor"};

@@ -156,10 +156,9 @@ private:
 };
 
 MqttSettings mqtt_settings(const Options& options) {
-    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
     return {.broker = *options.mqtt,
-            .password = password ? password : "",
-            .name = options.name.value_or(default_monitor_name(this_host_name(), options.port)),
+            .password = mqtt_password(),
+            .name = monitor_name(options),
             .discovery_prefix = options.discovery_prefix,
             .ca_file = options.mqtt_ca,
             .language = options.language,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/mqtt_settings.h"
@@ -24,6 +25,10 @@ bool mqtt_available();
 
 // The computer's name, for the default monitor name.
 std::string this_host_name();
+
+// Every topic a run under `name` publishes to, with discovery under
+// `discovery_prefix` when given; none where this build cannot publish.
+std::vector<std::string> published_topics(std::string_view name, const std::optional<std::string>& discovery_prefix);
 
 // Events that wait while the broker is away, at most; the oldest go first.
 inline constexpr std::size_t mqtt_event_queue_capacity = 1000;

@@ -434,6 +434,18 @@ std::string this_host_name() {
     return name;
 }
 
+std::vector<std::string> published_topics(std::string_view name, const std::optional<std::string>& discovery_prefix) {
+    const MonitorTopics topics = monitor_topics(name);
+    std::vector<std::string> all = {topics.state, topics.availability, topics.event};
+    if (discovery_prefix) {
+        // The languages and the version change the configs, not their topics.
+        for (const RetainedMessage& message : discovery_messages(name, *discovery_prefix, Language::english, {})) {
+            all.push_back(message.topic);
+        }
+    }
+    return all;
+}
+
 MqttPublisher::MqttPublisher(MqttSettings settings) : connection_(std::make_unique<Connection>(std::move(settings))) {}
 MqttPublisher::~MqttPublisher() = default;
 

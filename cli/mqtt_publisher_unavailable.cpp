@@ -8,6 +8,7 @@ class MqttPublisher::Connection {};
 
 bool mqtt_available() { return false; }
 std::string this_host_name() { return {}; }
+std::vector<std::string> published_topics(std::string_view, const std::optional<std::string>&) { return {}; }
 
 MqttPublisher::MqttPublisher(MqttSettings) {}
 MqttPublisher::~MqttPublisher() = default;

@@ -1,7 +1,11 @@
 #include "cli/options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
 
 #include "cli/cli_texts.h"
 #include "cli/mqtt_publisher.h"
@@ -42,6 +46,21 @@ std::optional<double> positive_number(std::string_view text) {
     return value;
 }
 
+// Why the file cannot be read, in the system's words; nothing when it can.
+// A byte is read as well: a directory opens, and only the read fails.
+std::optional<std::string> unreadable(const std::string& path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::generic_category().message(errno != 0 ? errno : EIO);
+    char byte = 0;
+    errno = 0;
+    const bool failed = std::fread(&byte, 1, 1, file) != 1 && std::ferror(file) != 0;
+    const int number = errno != 0 ? errno : EIO;
+    std::fclose(file);
+    if (failed) return std::generic_category().message(number);
+    return std::nullopt;
+}
+
 // The log's formats by the word that names them.
 constexpr std::pair<std::string_view, CsvFormat> csv_format_words[] = {{"plain", CsvFormat::plain},
                                                                        {"excel-de", CsvFormat::excel_de}};
@@ -51,11 +70,41 @@ constexpr std::pair<std::string_view, Command> command_words[] = {
     {"monitor", Command::monitor}, {"read", Command::read},     {"write", Command::write},
     {"ports", Command::ports},     {"report", Command::report}};
 
-// Why the arguments are refused: a message and the argument it names, if any.
+// Why the arguments are refused: a message and the values it names, if any.
 struct Refusal {
+    Refusal(const Message* why, std::string_view first = {}, std::string_view second = {})
+        : reason(why), value(first), more(second) {}
     const Message* reason;
-    std::string_view value = {};
+    std::string value;
+    std::string more;  // a size, the system's reason
 };
+
+// What --mqtt's broker could not take, or the CA it could not be given.
+std::optional<Refusal> mqtt_refusal(const Options& options) {
+    const std::string longest = std::to_string(mqtt_longest_string);
+    const std::string& user = options.mqtt->user;
+    switch (mqtt_text_fault(user)) {
+    case MqttTextFault::none: break;
+    case MqttTextFault::not_utf8: return Refusal{&texts::mqtt_user_not_utf8};
+    case MqttTextFault::control_character: return Refusal{&texts::mqtt_user_control};
+    case MqttTextFault::too_long: return Refusal{&texts::mqtt_user_too_long, std::to_string(user.size()), longest};
+    }
+    if (const std::size_t password = mqtt_password().size(); password > mqtt_longest_string) {
+        return Refusal{&texts::mqtt_password_too_long, std::to_string(password), longest};
+    }
+    const std::string name = monitor_name(options);
+    const std::size_t own = longest_topic_size(published_topics(name, std::nullopt));
+    if (own > mqtt_longest_string) return Refusal{&texts::mqtt_name_too_long, std::to_string(own), longest};
+    const std::size_t all = longest_topic_size(published_topics(name, options.discovery_prefix));
+    if (all > mqtt_longest_string) return Refusal{&texts::mqtt_discovery_too_long, std::to_string(all), longest};
+    if (options.mqtt_ca) {
+        if (!options.mqtt->tls) return Refusal{&texts::mqtt_ca_needs_tls};
+        if (const std::optional<std::string> why = unreadable(*options.mqtt_ca)) {
+            return Refusal{&texts::mqtt_ca_unreadable, *options.mqtt_ca, *why};
+        }
+    }
+    return std::nullopt;
+}
 
 // Reads the arguments one by one into `options`.
 class OptionReader {
@@ -84,6 +133,7 @@ public:
             options.discovery_prefix = std::string(default_discovery_prefix);
         } else if (argument.starts_with(discovery) && argument[discovery.size()] == '=') {
             const std::string_view prefix = argument.substr(discovery.size() + 1);
+            if (mqtt_text_fault(prefix) == MqttTextFault::not_utf8) return Refusal{&texts::mqtt_prefix_not_utf8};
             if (!topic_prefix_allowed(prefix)) return Refusal{&texts::mqtt_prefix, prefix};
             options.discovery_prefix = std::string(prefix);
         } else if (!argument.empty() && argument.front() == '-') {
@@ -108,6 +158,9 @@ public:
         if (!monitor && options.mqtt) return Refusal{&texts::mqtt_goes_with_monitor};
         if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&texts::mqtt_options};
+        }
+        if (options.mqtt) {
+            if (std::optional<Refusal> refusal = mqtt_refusal(options)) return refusal;
         }
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
         if (!read && options.save_file) return Refusal{&texts::save_option};
@@ -158,6 +211,7 @@ private:
             return options.mqtt ? std::nullopt : std::optional(Refusal{&texts::mqtt_url, given.value_or("")});
         }
         if (option == "--name") {
+            if (given && mqtt_text_fault(*given) == MqttTextFault::not_utf8) return Refusal{&texts::mqtt_name_not_utf8};
             if (!given || !topic_level_allowed(*given)) return Refusal{&texts::mqtt_name, given.value_or("")};
             options.name = std::string(*given);
             return std::nullopt;
@@ -233,6 +287,15 @@ Language language_asked(std::span<const std::string_view> arguments) {
     return language;
 }
 
+std::string monitor_name(const Options& options) {
+    return options.name.value_or(default_monitor_name(this_host_name(), options.port));
+}
+
+std::string mqtt_password() {
+    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
+    return password ? password : "";
+}
+
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     OptionReader reader(arguments);
     std::optional<Refusal> refusal;
@@ -245,7 +308,9 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     if (!refusal) refusal = reader.check();
     if (refusal) {
         const Language language = reader.options.language;
-        return {.options = std::nullopt, .language = language, .error = fill(refusal->reason->in(language), {refusal->value})};
+        return {.options = std::nullopt,
+                .language = language,
+                .error = fill(refusal->reason->in(language), {refusal->value, refusal->more})};
     }
     return {.options = reader.options, .language = reader.options.language, .error = {}};
 }

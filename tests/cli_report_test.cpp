@@ -14,6 +14,7 @@
 #include "cli/report.h"
 #include "cli/service_report.h"
 #include "link/status_frame.h"
+#include "tests/temp_folder.h"
 #include "tests/test_frames.h"
 
 namespace zelk20::cli {
@@ -326,13 +327,17 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(parse({"monitor", "--csv", "log.csv", "--csv-format", "plain"}).options.value_or(Options{}).csv_format,
               CsvFormat::plain);
 
+    // The CA is read before the port is opened: a file of the test's own.
+    const test::TempFolder folder;
+    const std::string ca = (folder.path() / "plant.pem").string();
+    std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
     const auto mqtt = parse({"monitor", "--mqtt", "mqtts://cab@broker:8884", "--name", "cabinet7-COM1",
-                             "--mqtt-discovery", "--mqtt-ca", "plant.pem"});
+                             "--mqtt-discovery", "--mqtt-ca", ca});
     ASSERT_TRUE(mqtt.options) << mqtt.error;
     EXPECT_EQ(mqtt.options->mqtt, (BrokerAddress{.tls = true, .user = "cab", .host = "broker", .port = 8884}));
     EXPECT_EQ(mqtt.options->name, "cabinet7-COM1");
     EXPECT_EQ(mqtt.options->discovery_prefix, "homeassistant");
-    EXPECT_EQ(mqtt.options->mqtt_ca, "plant.pem");
+    EXPECT_EQ(mqtt.options->mqtt_ca, ca);
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b", "--mqtt-discovery=plant/ha"}).options.value_or(Options{}).discovery_prefix,
               "plant/ha");
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b"}).options.value_or(Options{}).name, std::nullopt);

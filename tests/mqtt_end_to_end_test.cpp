@@ -374,6 +374,57 @@ TEST_F(MqttMonitor, DiscoveryConfigsDescribeOneDeviceWithItsValuesThresholdsAndA
     EXPECT_EQ(unique_ids.size(), 25u);
 }
 
+// Refused before the port is opened or the broker asked: exit 2 with the
+// reason, in --lang's language, and no client at the broker.
+TEST_F(MqttMonitor, WhatTheBrokerCannotTakeIsRefusedAtTheStartAndNothingConnects) {
+    MqttBroker broker(temp.path() / "broker");
+    const std::string place = "127.0.0.1:" + std::to_string(broker.port());
+    const std::string missing_ca = (temp.path() / "missing.pem").string();
+    const fs::path folder = temp.path() / "a-folder";
+    fs::create_directories(folder);
+    const fs::path settings = temp.path() / "monitor.conf";
+    std::ofstream(settings) << "mqtt = mqtts://" << place << "\nmqtt-ca = " << missing_ca << "\n";
+    fs::create_directories(temp.path() / "run");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string said;
+        std::size_t password = 0;  // bytes in ZELK20_MQTT_PASSWORD, none when 0
+    };
+    const Case cases[] = {
+        {"user not UTF-8", {"--mqtt", "mqtt://\xC0\xAF@" + place}, "the user name in --mqtt is not valid UTF-8 for MQTT"},
+        {"user not UTF-8, German", {"--mqtt", "mqtt://\xC0\xAF@" + place, "--lang", "de"},
+         "der Benutzername in --mqtt ist kein gültiges UTF-8 für MQTT"},
+        {"user of 70 000", {"--mqtt", "mqtt://" + std::string(70000, 'u') + "@" + place},
+         "the user name in --mqtt has 70000 bytes; MQTT takes at most 65535"},
+        {"password of 70 000", {"--mqtt", "mqtt://cab@" + place},
+         "the password in ZELK20_MQTT_PASSWORD has 70000 bytes; MQTT takes at most 65535", 70000},
+        {"NAME not UTF-8", {"--mqtt", "mqtt://" + place, "--name", "cab\xC3("}, "--name is not valid UTF-8 for MQTT"},
+        {"NAME of 70 000", {"--mqtt", "mqtt://" + place, "--name", std::string(70000, 'n')},
+         "with this --name the topics would have up to 70020 bytes; MQTT takes at most 65535"},
+        {"CA with mqtt://", {"--mqtt", "mqtt://" + place, "--mqtt-ca", missing_ca},
+         "--mqtt-ca goes with mqtts://; mqtt:// connects without TLS"},
+        {"CA missing", {"--mqtt", "mqtts://" + place, "--mqtt-ca", missing_ca},
+         "cannot read the CA file " + missing_ca + ": No such file or directory"},
+        {"CA a folder", {"--mqtt", "mqtts://" + place, "--mqtt-ca", folder.string()},
+         "cannot read the CA file " + folder.string() + ": Is a directory"},
+        {"CA missing, from the settings file", {"--settings", settings.string()},
+         "cannot read the CA file " + missing_ca + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        if (c.password != 0) ::setenv("ZELK20_MQTT_PASSWORD", std::string(c.password, 'p').c_str(), 1);
+        std::vector<std::string> arguments = {"monitor", "--port", line->slave_path(), "--frames", "3"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = run_program(ZELK20CTL_PATH, arguments, temp.path() / "run");
+        ::unsetenv("ZELK20_MQTT_PASSWORD");
+        EXPECT_EQ(run.exit_code, 2) << c.name << "\n" << run.err.substr(0, 300);
+        EXPECT_TRUE(contains(run.err, "zelk20ctl: " + c.said)) << c.name << "\n" << run.err.substr(0, 300);
+        EXPECT_TRUE(run.out.empty()) << c.name << ": the port was read\n" << run.out;
+    }
+    // The broker has been up throughout; its log names every client that came.
+    EXPECT_FALSE(contains(broker.log(), "New client connected")) << broker.log();
+}
+
 // Refused before the port or the broker is touched.
 TEST(MqttOptions, MalformedUrlOrNameExitsTwoWithTheReason) {
     TempFolder temp;
