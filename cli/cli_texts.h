@@ -107,6 +107,21 @@ inline constexpr Message mqtt_login_refused{"MQTT: {} lehnt die Anmeldung ab ({}
                                             "MQTT: {} refused the login ({}); trying again after 1 to 30 s"};
 inline constexpr Message mqtt_tls_failed{"MQTT: TLS mit {} fehlgeschlagen ({}); neuer Versuch nach 1 bis 30 s",
                                          "MQTT: TLS with {} failed ({}); trying again after 1 to 30 s"};
+// libmosquitto refused to set up the connection (its words in brackets); no login other than the one asked for is tried.
+inline constexpr Message mqtt_not_set_up{"MQTT: Verbindung zu {} lässt sich nicht einrichten ({}); neuer Versuch nach 1 bis 30 s",
+                                         "MQTT: cannot set up the connection to {} ({}); trying again after 1 to 30 s"};
+// Told once for each reason; the summary counts them.
+inline constexpr Message mqtt_publish_refused{
+    "MQTT: Nachricht an {} lässt sich nicht veröffentlichen ({}); solche Nachrichten werden ausgelassen und gezählt",
+    "MQTT: cannot publish a message to {} ({}); such messages are left out and counted"};
+inline constexpr Message mqtt_not_published{"MQTT: {} Nachrichten ließen sich nicht veröffentlichen ({})",
+                                            "MQTT: {} messages could not be published ({})"};
+// Reasons where libmosquitto's own words say nothing ("Unknown error").
+inline constexpr Message mqtt_keep_alive_silent{"keine Antwort vom Broker innerhalb der Keep-Alive-Zeit ({} s)",
+                                                "no answer from the broker within the keep-alive ({} s)"};
+inline constexpr Message mqtt_no_answer{"keine Antwort innerhalb von {} s", "no answer within {} s"};
+inline constexpr Message mqtt_malformed_packet{"der Broker sandte ein fehlerhaftes Paket", "the broker sent a malformed packet"};
+inline constexpr Message mqtt_library_error{"Fehler {} von libmosquitto", "libmosquitto error {}"};
 inline constexpr Message mqtt_summary{"MQTT: {} Ereignisse verworfen, weil der Broker zu lange fehlte",
                                       "MQTT: {} events dropped while the broker was away too long"};
 // Home Assistant's names of the values; the channel (In1, In2, Out) goes first.

@@ -174,6 +174,8 @@ std::string mqtt_report_text(const MqttReport& report, const BrokerAddress& brok
     case MqttNotice::lost: return fill(texts::mqtt_lost.in(language), {place, report.reason});
     case MqttNotice::login_refused: return fill(texts::mqtt_login_refused.in(language), {place, report.reason});
     case MqttNotice::tls_failed: return fill(texts::mqtt_tls_failed.in(language), {place, report.reason});
+    case MqttNotice::not_set_up: return fill(texts::mqtt_not_set_up.in(language), {place, report.reason});
+    case MqttNotice::publish_refused: return fill(texts::mqtt_publish_refused.in(language), {place, report.reason});
     }
     return {};
 }
@@ -240,6 +242,10 @@ public:
         if (publication_) {
             const std::string dropped = std::to_string(publication_->publisher().events_dropped());
             text.append("\n").append(fill(texts::mqtt_summary.in(options_.language), {dropped}));
+            for (const MqttPublishFailures& failed : publication_->publisher().publish_failures()) {
+                const std::string count = std::to_string(failed.messages);
+                text.append("\n").append(fill(texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
+            }
         }
         if (none_shown()) text.append("\n").append(fill(texts::no_frame.in(options_.language), {place_}));
         return text;

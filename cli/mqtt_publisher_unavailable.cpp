@@ -17,5 +17,6 @@ void MqttPublisher::silent() {}
 void MqttPublisher::event(const HistoryEvent&) {}
 std::vector<MqttReport> MqttPublisher::take_reports() { return {}; }
 std::uint64_t MqttPublisher::events_dropped() const { return 0; }
+std::vector<MqttPublishFailures> MqttPublisher::publish_failures() const { return {}; }
 
 }  // namespace zelk20::cli
