@@ -48,7 +48,9 @@ constexpr int qos_at_least_once = 1;
 class SignalDispositionsKept {
 public:
     SignalDispositionsKept() {
-        for (int number = 1; number < NSIG; ++number) kept_[number] = ::sigaction(number, nullptr, &before_[number]) == 0;
+        for (int number = 1; number < NSIG; ++number) {
+            kept_[number] = ::sigaction(number, nullptr, &before_[number]) == 0;
+        }
     }
     ~SignalDispositionsKept() {
         for (int number = 1; number < NSIG; ++number) {
@@ -339,9 +341,8 @@ private:
         const BrokerAddress& broker = settings_.broker;
         if (!broker.user.empty()) {
             const char* password = settings_.password.empty() ? nullptr : settings_.password.c_str();
-            if (const int rc = mosquitto_username_pw_set(handle, broker.user.c_str(), password); rc != MOSQ_ERR_SUCCESS) {
-                return rc;
-            }
+            const int rc = mosquitto_username_pw_set(handle, broker.user.c_str(), password);
+            if (rc != MOSQ_ERR_SUCCESS) return rc;
         }
         return MOSQ_ERR_SUCCESS;
     }
@@ -422,7 +423,8 @@ private:
         auto same = std::find_if(refusals_.begin(), refusals_.end(), [rc](const Refusals& r) { return r.rc == rc; });
         if (same == refusals_.end()) {
             reports_.push_back({MqttNotice::publish_refused, reason});
-            same = refusals_.insert(refusals_.end(), {.rc = rc, .failures = {.reason = std::move(reason), .messages = 0}});
+            same = refusals_.insert(refusals_.end(),
+                                    {.rc = rc, .failures = {.reason = std::move(reason), .messages = 0}});
         }
         ++same->failures.messages;
     }
@@ -531,7 +533,8 @@ private:
     // socket first; should it fail to set the handle up after, the next
     // attempt tries again and tells why.
     void drop_connection() {
-        handle_fresh_ = handle_ && mosquitto_reinitialise(handle_.get(), client_id_.c_str(), true, this) == MOSQ_ERR_SUCCESS;
+        handle_fresh_ =
+            handle_ && mosquitto_reinitialise(handle_.get(), client_id_.c_str(), true, this) == MOSQ_ERR_SUCCESS;
     }
 
     void report(MqttNotice notice, std::string reason) {

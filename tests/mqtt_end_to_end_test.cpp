@@ -619,6 +619,26 @@ TEST_F(MqttConnection, ABrokerGoneSilentIsToldAsTheKeepAliveInOurWords) {
     }
 }
 
+// A login the library cannot set (a user name the options would have
+// refused) makes no connection at all, anonymous or other: said once, and
+// each attempt after fails the same way.
+TEST_F(MqttConnection, ALoginTheLibraryCannotSetNeverConnectsAnonymously) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    cli::MqttSettings made = settings(relay, "cab7-login", Language::english);
+    made.broker.user = "\xC0\xAF";
+    cli::MqttPublisher publisher(made);
+    std::vector<cli::MqttReport> reports;
+    ASSERT_TRUE(told(publisher, reports, cli::MqttNotice::not_set_up, 5000ms));
+    EXPECT_EQ(reason_of(reports, cli::MqttNotice::not_set_up), "Malformed UTF-8");
+    // Nothing to wait for but time: the attempts after 1 and 2 s.
+    std::this_thread::sleep_for(3500ms);
+    for (const cli::MqttReport& report : publisher.take_reports()) reports.push_back(report);
+    EXPECT_EQ(reports.size(), 1u) << reports.back().reason;
+    EXPECT_EQ(relay.connections(), 0u);
+    EXPECT_FALSE(contains(broker.log(), "New client connected")) << broker.log();
+}
+
 // Messages the library refuses (here the discovery configs under a prefix
 // that is not UTF-8, which the options would have refused) are told once for
 // their reason and counted, however often they come; the rest is published.
