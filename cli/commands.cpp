@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -175,10 +174,9 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
 }
 
 MqttSettings mqtt_settings(const Options& options) {
-    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
     return {.broker = *options.mqtt,
-            .password = password ? password : "",
-            .name = options.name.value_or(default_monitor_name(this_host_name(), options.port)),
+            .password = mqtt_password(),
+            .name = monitor_name(options),
             .discovery_prefix = options.discovery_prefix,
             .ca_file = options.mqtt_ca,
             .language = options.language,
@@ -194,6 +192,8 @@ std::string mqtt_report_text(const MqttReport& report, const BrokerAddress& brok
     case MqttNotice::lost: return fill(texts::mqtt_lost.in(language), {place, report.reason});
     case MqttNotice::login_refused: return fill(texts::mqtt_login_refused.in(language), {place, report.reason});
     case MqttNotice::tls_failed: return fill(texts::mqtt_tls_failed.in(language), {place, report.reason});
+    case MqttNotice::not_set_up: return fill(texts::mqtt_not_set_up.in(language), {place, report.reason});
+    case MqttNotice::publish_refused: return fill(texts::mqtt_publish_refused.in(language), {place, report.reason});
     }
     return {};
 }
@@ -275,6 +275,10 @@ public:
         if (publisher_) {
             const std::string dropped = std::to_string(publisher_->events_dropped());
             text.append("\n").append(fill(texts::mqtt_summary.in(options_.language), {dropped}));
+            for (const MqttPublishFailures& failed : publisher_->publish_failures()) {
+                const std::string count = std::to_string(failed.messages);
+                text.append("\n").append(fill(texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
+            }
         }
         if (csv_ && csv_->rows_lost() > 0) {
             text.append("\n").append(fill(texts::csv_lost_summary.in(options_.language), {std::to_string(csv_->rows_lost())}));

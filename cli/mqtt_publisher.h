@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/mqtt_settings.h"
@@ -25,10 +26,16 @@ bool mqtt_available();
 // The computer's name, for the default monitor name.
 std::string this_host_name();
 
+// Every topic a run under `name` publishes to, with discovery under
+// `discovery_prefix` when given; none where this build cannot publish.
+std::vector<std::string> published_topics(std::string_view name, const std::optional<std::string>& discovery_prefix);
+
 // Events that wait while the broker is away, at most; the oldest go first.
 inline constexpr std::size_t mqtt_event_queue_capacity = 1000;
 // MQTT's keep-alive: a broker that has gone without a word (a pulled cable)
-// is noticed within one and a half of it.
+// is noticed within twice it (a ping after it passed without a word from
+// the broker, then as long again for the answer); the broker notices a gone
+// monitor within one and a half of it.
 inline constexpr std::chrono::seconds mqtt_keep_alive{20};
 // At the end of a run: how long the offline message and the events still
 // queued may take to reach a connected broker.
@@ -42,6 +49,7 @@ struct MqttSettings {
     std::optional<std::string> ca_file;  // TLS: the system's CA store when not given
     Language language = Language::english;
     std::string version;  // zelk20ctl's, for the discovery configs
+    std::chrono::seconds keep_alive = mqtt_keep_alive;  // libmosquitto takes 5 s and more
 };
 
 // What the connection has to tell the user, once each time it happens.
@@ -51,10 +59,18 @@ enum class MqttNotice : std::uint8_t {
     lost,           // a connection ended
     login_refused,  // the broker refused the user or password
     tls_failed,     // the TLS handshake or the broker's certificate failed
+    not_set_up,     // the library refused a setting of the connection: no attempt made
+    publish_refused,  // the library refused a message (told once for each reason)
 };
 struct MqttReport {
     MqttNotice notice;
     std::string reason;  // the library's or the broker's words
+};
+
+// Messages the library refused to publish, for one reason.
+struct MqttPublishFailures {
+    std::string reason;
+    std::uint64_t messages = 0;
 };
 
 class MqttPublisher {
@@ -80,6 +96,8 @@ public:
     std::vector<MqttReport> take_reports();
     // Events the queue's bound has dropped since the start.
     std::uint64_t events_dropped() const;
+    // Messages the library refused since the start, by reason, in the order first refused.
+    std::vector<MqttPublishFailures> publish_failures() const;
 
 private:
     class Connection;

@@ -7,17 +7,23 @@
 #include "cli/mqtt_publisher.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include "cli/cli_texts.h"
 #include "cli/state_json.h"
 
 namespace zelk20::cli {
@@ -34,14 +40,77 @@ constexpr std::string_view offline_word = "offline";
 constexpr int qos_at_most_once = 0;
 constexpr int qos_at_least_once = 1;
 
-// libmosquitto is set up once for the process.
-void library_ready() {
+// libmosquitto's mosquitto_new sets SIGPIPE to be ignored, for the whole
+// process: a monitor whose output goes into `| head` would then write into
+// the closed pipe for ever instead of ending. Kept around the library's
+// calls that may change a signal's disposition, this puts back whatever
+// they changed, so that zelk20ctl's own stop signals stay as it set them.
+class SignalDispositionsKept {
+public:
+    SignalDispositionsKept() {
+        for (int number = 1; number < NSIG; ++number) {
+            kept_[number] = ::sigaction(number, nullptr, &before_[number]) == 0;
+        }
+    }
+    ~SignalDispositionsKept() {
+        for (int number = 1; number < NSIG; ++number) {
+            struct sigaction now {};
+            if (!kept_[number] || ::sigaction(number, nullptr, &now) != 0) continue;
+            if (now.sa_handler != before_[number].sa_handler || now.sa_flags != before_[number].sa_flags) {
+                ::sigaction(number, &before_[number], nullptr);
+            }
+        }
+    }
+    SignalDispositionsKept(const SignalDispositionsKept&) = delete;
+    SignalDispositionsKept& operator=(const SignalDispositionsKept&) = delete;
+
+private:
+    std::array<struct sigaction, NSIG> before_{};
+    std::array<bool, NSIG> kept_{};
+};
+
+// libmosquitto is set up once for the process; what its setting up returned.
+int library_ready() {
     struct Library {
-        Library() { mosquitto_lib_init(); }
+        Library() {
+            const SignalDispositionsKept kept;
+            result = mosquitto_lib_init();
+        }
         ~Library() { mosquitto_lib_cleanup(); }
+        int result;
     };
     static const Library library;
+    return library.result;
 }
+
+// One client id for the whole run: a broker that has not yet noticed that
+// an earlier connection of the run is gone (a cable pulled, an attempt given
+// up) takes the new connection over from it, so that the old one's will
+// (offline) cannot come after the new one's online. "zelk20" and 17 random
+// letters and digits: 23 bytes of [0-9a-zA-Z], the ids every MQTT 3.1.1
+// broker must accept ('-' is not among them), and two monitors, of the same
+// name on one computer or on two, never share one.
+constexpr std::size_t client_id_size = 23;
+std::string run_client_id() {
+    constexpr std::string_view characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string id = "zelk20";
+    std::mt19937_64 random;
+    try {
+        std::random_device device;
+        random.seed((std::uint64_t{device()} << 32) ^ device());
+    } catch (const std::exception&) {
+        // No random device: the process and the time tell monitors apart as well.
+        random.seed(static_cast<std::uint64_t>(::getpid()) ^
+                    static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, characters.size() - 1);
+    while (id.size() < client_id_size) id += characters[pick(random)];
+    return id;
+}
+
+// Whether a publish's `rc` says only that there is no connection now: the
+// message waits for the next one.
+bool connection_gone(int rc) { return rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST; }
 
 // The main thread writes a byte into it to wake the publisher's thread.
 class WakePipe {
@@ -77,13 +146,7 @@ private:
     int fds_[2] = {-1, -1};
 };
 
-// The library's words for `rc`, with the system's for an error of the system.
-std::string reason_of(int rc) {
-    if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
-    return mosquitto_strerror(rc);
-}
-
-// A mosquitto handle, destroyed with its connection.
+// A mosquitto handle, destroyed with the publisher.
 struct MosquittoDeleter {
     void operator()(mosquitto* handle) const { mosquitto_destroy(handle); }
 };
@@ -94,11 +157,19 @@ using Handle = std::unique_ptr<mosquitto, MosquittoDeleter>;
 class MqttPublisher::Connection {
 public:
     explicit Connection(MqttSettings settings)
-        : settings_(std::move(settings)), topics_(monitor_topics(settings_.name)) {
-        library_ready();
+        : settings_(std::move(settings)), topics_(monitor_topics(settings_.name)), client_id_(run_client_id()) {
         if (settings_.discovery_prefix) {
             discovery_ = discovery_messages(settings_.name, *settings_.discovery_prefix, settings_.language,
                                             settings_.version);
+        }
+        // Here, before the publisher's thread: a SIGPIPE of the main thread
+        // cannot fall between the library's change and its undoing, as it
+        // could if each attempt made a handle of its own.
+        library_state_ = library_ready();
+        if (library_state_ == MOSQ_ERR_SUCCESS) {
+            const SignalDispositionsKept kept;
+            handle_.reset(mosquitto_new(client_id_.c_str(), true, this));
+            if (!handle_) library_state_ = MOSQ_ERR_NOMEM;
         }
         thread_ = std::thread([this] { run(); });
     }
@@ -155,6 +226,13 @@ public:
         return dropped_;
     }
 
+    std::vector<MqttPublishFailures> publish_failures() const {
+        const std::lock_guard lock(mutex_);
+        std::vector<MqttPublishFailures> failures;
+        for (const Refusals& refusals : refusals_) failures.push_back(refusals.failures);
+        return failures;
+    }
+
 private:
     struct Latest {
         std::chrono::system_clock::time_point time;
@@ -168,19 +246,33 @@ private:
         int mid = 0;
         bool acknowledged = false;
     };
+    // The messages the library refused for one of its return codes.
+    struct Refusals {
+        int rc = MOSQ_ERR_SUCCESS;
+        MqttPublishFailures failures;
+    };
     enum class Phase { waiting, connecting, connected };
 
     // The publisher's thread.
     void run() {
+        // A broker that closes the connection under a write is an EPIPE
+        // here, never a signal that would stop the monitor: blocked in this
+        // thread, SIGPIPE reaches only the main thread, from its own output.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
         while (!stopping()) {
-            if (!handle_ && Steady::now() >= next_attempt_) start_attempt();
+            if (phase_ == Phase::waiting && Steady::now() >= next_attempt_) start_attempt();
             if (phase_ == Phase::connected) publish_news();
             wait_and_work(poll_time());
             if (phase_ == Phase::connecting && Steady::now() - attempt_started_ > connect_time_limit) {
-                fail(MqttNotice::unreachable, "time-out");
+                fail(MqttNotice::unreachable,
+                     fill(texts::mqtt_no_answer.in(settings_.language), {std::to_string(connect_time_limit.count())}));
             }
         }
         close_down();
+        handle_.reset();
     }
 
     bool stopping() const {
@@ -190,17 +282,40 @@ private:
 
     std::chrono::milliseconds poll_time() const {
         using std::chrono::milliseconds;
-        if (!handle_) {
+        if (phase_ == Phase::waiting) {
             return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(next_attempt_ - Steady::now()));
         }
         // libmosquitto's keep-alive and its retries want a look now and then.
         return milliseconds(1000);
     }
 
-    void start_attempt() {
-        handle_.reset(mosquitto_new(nullptr, true, this));
-        if (!handle_) return fail(MqttNotice::unreachable, mosquitto_strerror(MOSQ_ERR_NOMEM));
-        mosquitto* handle = handle_.get();
+    // The words for `rc` of a libmosquitto call: the library's, the system's
+    // for an error of the system, ours where the library's say nothing.
+    std::string reason_of(int rc) const {
+        const Language language = settings_.language;
+        switch (rc) {
+        case MOSQ_ERR_ERRNO: return std::strerror(errno);
+        case MOSQ_ERR_KEEPALIVE:
+            return fill(texts::mqtt_keep_alive_silent.in(language), {std::to_string(settings_.keep_alive.count())});
+        case MOSQ_ERR_MALFORMED_PACKET: return std::string(texts::mqtt_malformed_packet.in(language));
+        default: break;
+        }
+        const std::string words = mosquitto_strerror(rc);
+        if (rc != MOSQ_ERR_UNKNOWN && words.starts_with("Unknown error")) {
+            return fill(texts::mqtt_library_error.in(language), {std::to_string(rc)});
+        }
+        return words;
+    }
+
+    // Each setting of the handle for a new attempt; the first that fails ends it.
+    int set_up_attempt(mosquitto* handle) {
+        // A handle as new: the socket of an earlier attempt closed, its messages in flight forgotten.
+        if (!handle_fresh_) {
+            if (const int rc = mosquitto_reinitialise(handle, client_id_.c_str(), true, this); rc != MOSQ_ERR_SUCCESS) {
+                return rc;
+            }
+        }
+        handle_fresh_ = false;
         mosquitto_connect_callback_set(handle, [](mosquitto*, void* self, int rc) {
             static_cast<Connection*>(self)->connected(rc);
         });
@@ -215,15 +330,30 @@ private:
             if (level == MOSQ_LOG_ERR) static_cast<Connection*>(self)->library_error(text);
         });
         // A state is one small packet: sent at once, not held back to join the next.
-        mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
+        if (const int rc = mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1); rc != MOSQ_ERR_SUCCESS) return rc;
         const std::string offline(offline_word);
-        mosquitto_will_set(handle, topics_.availability.c_str(), static_cast<int>(offline.size()), offline.data(),
-                           qos_at_least_once, true);
+        if (const int rc = mosquitto_will_set(handle, topics_.availability.c_str(), static_cast<int>(offline.size()),
+                                              offline.data(), qos_at_least_once, true);
+            rc != MOSQ_ERR_SUCCESS) {
+            return rc;
+        }
+        // The login asked for or none: never anonymously instead.
         const BrokerAddress& broker = settings_.broker;
         if (!broker.user.empty()) {
-            mosquitto_username_pw_set(handle, broker.user.c_str(),
-                                      settings_.password.empty() ? nullptr : settings_.password.c_str());
+            const char* password = settings_.password.empty() ? nullptr : settings_.password.c_str();
+            const int rc = mosquitto_username_pw_set(handle, broker.user.c_str(), password);
+            if (rc != MOSQ_ERR_SUCCESS) return rc;
         }
+        return MOSQ_ERR_SUCCESS;
+    }
+
+    void start_attempt() {
+        mosquitto* handle = handle_.get();
+        if (!handle) return fail(MqttNotice::not_set_up, reason_of(library_state_));
+        if (const int rc = set_up_attempt(handle); rc != MOSQ_ERR_SUCCESS) {
+            return fail(MqttNotice::not_set_up, reason_of(rc));
+        }
+        const BrokerAddress& broker = settings_.broker;
         if (broker.tls) {
             int rc = MOSQ_ERR_SUCCESS;
             if (settings_.ca_file) {
@@ -236,7 +366,7 @@ private:
         phase_ = Phase::connecting;
         attempt_started_ = Steady::now();
         const int rc = mosquitto_connect_async(handle, broker.host.c_str(), broker.port,
-                                               static_cast<int>(mqtt_keep_alive.count()));
+                                               static_cast<int>(settings_.keep_alive.count()));
         // On this machine the handshake may be over, and failed, before the connect returns.
         if (rc != MOSQ_ERR_SUCCESS) failed(rc);
     }
@@ -269,11 +399,34 @@ private:
         while (!events_.empty() && events_.front().acknowledged) events_.pop_front();
     }
 
-    int publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
+    // A message handed to the library: its message id (0 when not taken),
+    // and whether the library refused it for good (a topic or payload it
+    // cannot send, no memory), not merely for want of a connection. A
+    // refused message is counted with its reason, told once for each reason.
+    struct Published {
         int mid = 0;
-        mosquitto_publish(handle_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos,
-                          retain);
-        return mid;
+        bool refused = false;
+    };
+    Published publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
+        int mid = 0;
+        const int rc = mosquitto_publish(handle_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                         payload.data(), qos, retain);
+        if (rc == MOSQ_ERR_SUCCESS) return {.mid = mid};
+        if (connection_gone(rc)) return {};
+        count_refusal(rc);
+        return {.refused = true};
+    }
+
+    void count_refusal(int rc) {
+        std::string reason = reason_of(rc);
+        const std::lock_guard lock(mutex_);
+        auto same = std::find_if(refusals_.begin(), refusals_.end(), [rc](const Refusals& r) { return r.rc == rc; });
+        if (same == refusals_.end()) {
+            reports_.push_back({MqttNotice::publish_refused, reason});
+            same = refusals_.insert(refusals_.end(),
+                                    {.rc = rc, .failures = {.reason = std::move(reason), .messages = 0}});
+        }
+        ++same->failures.messages;
     }
 
     // What the main thread handed over since the last time, to the broker.
@@ -287,9 +440,14 @@ private:
             availability_new_ = state_new_ = false;
         }
         if (online) {
-            const int mid = publish(topics_.availability, std::string(*online ? online_word : offline_word),
-                                    qos_at_least_once, true);
-            if (!*online) offline_mid_ = mid;
+            const Published sent = publish(topics_.availability, std::string(*online ? online_word : offline_word),
+                                           qos_at_least_once, true);
+            // The last offline is the one the end of the run waits for; one
+            // not taken (refused, no connection) is not waited for.
+            if (!*online) {
+                offline_mid_ = sent.mid;
+                offline_acknowledged_ = sent.mid == 0;
+            }
         }
         if (latest) publish(topics_.state, state_json(latest->time, latest->values), qos_at_most_once, true);
         // The events in order. Published without the lock: libmosquitto may
@@ -302,11 +460,17 @@ private:
             }
         }
         for (auto& [number, payload] : unsent) {
-            const int mid = publish(topics_.event, payload, qos_at_least_once, false);
+            const Published sent = publish(topics_.event, payload, qos_at_least_once, false);
             const std::lock_guard lock(mutex_);
             // The main thread may have dropped it meanwhile, when the queue was full.
-            for (QueuedEvent& queued : events_) {
-                if (queued.number == number) queued.mid = mid;
+            const auto queued = std::find_if(events_.begin(), events_.end(),
+                                             [number](const QueuedEvent& q) { return q.number == number; });
+            if (queued == events_.end()) continue;
+            // Refused, it would be refused again: it leaves the queue, counted with its reason.
+            if (sent.refused) {
+                events_.erase(queued);
+            } else {
+                queued->mid = sent.mid;
             }
         }
     }
@@ -314,7 +478,7 @@ private:
     // Waits up to `limit` for the broker or the main thread, then lets libmosquitto work.
     void wait_and_work(std::chrono::milliseconds limit) {
         pollfd fds[2] = {{.fd = wake_.fd(), .events = POLLIN, .revents = 0}, {.fd = -1, .events = 0, .revents = 0}};
-        mosquitto* handle = handle_.get();
+        mosquitto* handle = phase_ == Phase::waiting ? nullptr : handle_.get();
         if (handle) {
             fds[1].fd = mosquitto_socket(handle);
             fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(handle) ? POLLOUT : 0));
@@ -350,7 +514,7 @@ private:
 
     // Tells `notice` once until a connection comes about, and waits for the next attempt.
     void fail(MqttNotice notice, const std::string& reason) {
-        handle_.reset();
+        drop_connection();
         phase_ = Phase::waiting;
         ++failures_;
         next_attempt_ = Steady::now() + reconnect_pause(failures_);
@@ -362,6 +526,15 @@ private:
         }
         const std::lock_guard lock(mutex_);
         for (QueuedEvent& queued : events_) queued.mid = 0;
+    }
+
+    // Closes the socket at once, without a word to the broker (its will
+    // stands), and forgets the messages in flight. The library closes the
+    // socket first; should it fail to set the handle up after, the next
+    // attempt tries again and tells why.
+    void drop_connection() {
+        handle_fresh_ =
+            handle_ && mosquitto_reinitialise(handle_.get(), client_id_.c_str(), true, this) == MOSQ_ERR_SUCCESS;
     }
 
     void report(MqttNotice notice, std::string reason) {
@@ -384,18 +557,20 @@ private:
             const std::lock_guard lock(mutex_);
             return offline_acknowledged_ && events_.empty();
         };
-        while (handle_ && phase_ == Phase::connected && !done() && Steady::now() < end) {
+        while (phase_ == Phase::connected && !done() && Steady::now() < end) {
             wait_and_work(std::chrono::milliseconds(50));
         }
-        if (handle_) {
-            mosquitto_disconnect(handle_.get());
-            mosquitto_loop_write(handle_.get(), 1);
+        // Refused, the disconnect has nothing to send. Whatever the write
+        // returns: a DISCONNECT that does not get out leaves the broker to
+        // send the will, offline, which says the same.
+        if (phase_ == Phase::connected && mosquitto_disconnect(handle_.get()) == MOSQ_ERR_SUCCESS) {
+            static_cast<void>(mosquitto_loop_write(handle_.get(), 1));
         }
-        handle_.reset();
     }
 
     const MqttSettings settings_;
     const MonitorTopics topics_;
+    const std::string client_id_;
     std::vector<RetainedMessage> discovery_;
     WakePipe wake_;
 
@@ -410,9 +585,13 @@ private:
     std::uint64_t events_taken_ = 0;
     std::uint64_t dropped_ = 0;
     std::vector<MqttReport> reports_;
+    std::vector<Refusals> refusals_;
 
-    // The publisher's thread alone.
+    // The publisher's thread alone, once it runs. One handle for the run;
+    // nothing when the library could not make one (library_state_ says why).
     Handle handle_;
+    int library_state_ = MOSQ_ERR_SUCCESS;
+    bool handle_fresh_ = true;  // as new: no socket, no message in flight
     Phase phase_ = Phase::waiting;
     unsigned failures_ = 0;
     Steady::time_point next_attempt_{};
@@ -434,6 +613,18 @@ std::string this_host_name() {
     return name;
 }
 
+std::vector<std::string> published_topics(std::string_view name, const std::optional<std::string>& discovery_prefix) {
+    const MonitorTopics topics = monitor_topics(name);
+    std::vector<std::string> all = {topics.state, topics.availability, topics.event};
+    if (discovery_prefix) {
+        // The languages and the version change the configs, not their topics.
+        for (const RetainedMessage& message : discovery_messages(name, *discovery_prefix, Language::english, {})) {
+            all.push_back(message.topic);
+        }
+    }
+    return all;
+}
+
 MqttPublisher::MqttPublisher(MqttSettings settings) : connection_(std::make_unique<Connection>(std::move(settings))) {}
 MqttPublisher::~MqttPublisher() = default;
 
@@ -444,5 +635,6 @@ void MqttPublisher::silent() { connection_->silent(); }
 void MqttPublisher::event(const HistoryEvent& event) { connection_->event(event); }
 std::vector<MqttReport> MqttPublisher::take_reports() { return connection_->take_reports(); }
 std::uint64_t MqttPublisher::events_dropped() const { return connection_->events_dropped(); }
+std::vector<MqttPublishFailures> MqttPublisher::publish_failures() const { return connection_->publish_failures(); }
 
 }  // namespace zelk20::cli

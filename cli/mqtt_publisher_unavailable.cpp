@@ -8,6 +8,7 @@ class MqttPublisher::Connection {};
 
 bool mqtt_available() { return false; }
 std::string this_host_name() { return {}; }
+std::vector<std::string> published_topics(std::string_view, const std::optional<std::string>&) { return {}; }
 
 MqttPublisher::MqttPublisher(MqttSettings) {}
 MqttPublisher::~MqttPublisher() = default;
@@ -16,5 +17,6 @@ void MqttPublisher::silent() {}
 void MqttPublisher::event(const HistoryEvent&) {}
 std::vector<MqttReport> MqttPublisher::take_reports() { return {}; }
 std::uint64_t MqttPublisher::events_dropped() const { return 0; }
+std::vector<MqttPublishFailures> MqttPublisher::publish_failures() const { return {}; }
 
 }  // namespace zelk20::cli

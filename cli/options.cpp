@@ -2,10 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "cli/cli_texts.h"
 #include "cli/mqtt_publisher.h"
+#include "link/file_refusal.h"
+#include "parameter/config_file.h"
 #include "link/port_names.h"
 
 namespace zelk20::cli {
@@ -45,6 +49,16 @@ std::optional<double> positive_number(std::string_view text, double most) {
     return value;
 }
 
+// Why the file cannot be read, in `language`; nothing when it can. Read as
+// any file named on the command line is: a folder, a device or a FIFO is
+// refused at once, never waited on.
+std::optional<std::string> unreadable(const std::string& path, Language language) {
+    std::error_code error;
+    read_file_start(path, error, 1);
+    if (error) return file_error_text(error, language);
+    return std::nullopt;
+}
+
 // The log's formats by the word that names them.
 constexpr std::pair<std::string_view, CsvFormat> csv_format_words[] = {{"plain", CsvFormat::plain},
                                                                        {"excel-de", CsvFormat::excel_de}};
@@ -54,11 +68,62 @@ constexpr std::pair<std::string_view, Command> command_words[] = {
     {"monitor", Command::monitor}, {"read", Command::read},     {"write", Command::write},
     {"ports", Command::ports},     {"report", Command::report}};
 
-// Why the arguments are refused: a message and the argument it names, if any.
+// Why the arguments are refused: a message and the values it names, if any.
 struct Refusal {
+    Refusal(const Message* why, std::string_view first = {}, std::string_view second = {})
+        : reason(why), value(first), more(second) {}
+    // What the options ask for together, refused for the sake of one option.
+    Refusal& about(std::string_view option) {
+        concerns = option;
+        return *this;
+    }
     const Message* reason;
-    std::string_view value = {};
+    std::string value;
+    std::string more;  // a size, the system's reason
+    std::string_view concerns;
 };
+
+// The last argument that gives `option` (as "--option" or "--option=..."), if any.
+std::optional<std::size_t> last_giving(std::span<const std::string_view> arguments, std::string_view option) {
+    for (std::size_t k = arguments.size(); k-- > 0;) {
+        if (arguments[k] == option || (arguments[k].starts_with(option) && arguments[k].substr(option.size()).starts_with("="))) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+// What --mqtt's broker could not take, or the CA it could not be given.
+std::optional<Refusal> mqtt_refusal(const Options& options) {
+    const std::string longest = std::to_string(mqtt_longest_string);
+    const std::string& user = options.mqtt->user;
+    switch (mqtt_text_fault(user)) {
+    case MqttTextFault::none: break;
+    case MqttTextFault::not_utf8: return Refusal{&texts::mqtt_user_not_utf8}.about("--mqtt");
+    case MqttTextFault::control_character: return Refusal{&texts::mqtt_user_control}.about("--mqtt");
+    case MqttTextFault::too_long:
+        return Refusal{&texts::mqtt_user_too_long, std::to_string(user.size()), longest}.about("--mqtt");
+    }
+    if (const std::size_t password = mqtt_password().size(); password > mqtt_longest_string) {
+        return Refusal{&texts::mqtt_password_too_long, std::to_string(password), longest};
+    }
+    const std::string name = monitor_name(options);
+    const std::size_t own = longest_topic_size(published_topics(name, std::nullopt));
+    if (own > mqtt_longest_string) {
+        return Refusal{&texts::mqtt_name_too_long, std::to_string(own), longest}.about("--name");
+    }
+    const std::size_t all = longest_topic_size(published_topics(name, options.discovery_prefix));
+    if (all > mqtt_longest_string) {
+        return Refusal{&texts::mqtt_discovery_too_long, std::to_string(all), longest}.about("--mqtt-discovery");
+    }
+    if (options.mqtt_ca) {
+        if (!options.mqtt->tls) return Refusal{&texts::mqtt_ca_needs_tls}.about("--mqtt-ca");
+        if (const std::optional<std::string> why = unreadable(*options.mqtt_ca, options.language)) {
+            return Refusal{&texts::mqtt_ca_unreadable, *options.mqtt_ca, *why}.about("--mqtt-ca");
+        }
+    }
+    return std::nullopt;
+}
 
 // Reads the arguments one by one into `options`.
 class OptionReader {
@@ -94,6 +159,7 @@ public:
             options.discovery_prefix = std::string(default_discovery_prefix);
         } else if (argument.starts_with(discovery) && argument[discovery.size()] == '=') {
             const std::string_view prefix = argument.substr(discovery.size() + 1);
+            if (mqtt_text_fault(prefix) == MqttTextFault::not_utf8) return Refusal{&texts::mqtt_prefix_not_utf8};
             if (!topic_prefix_allowed(prefix)) return Refusal{&texts::mqtt_prefix, prefix};
             options.discovery_prefix = std::string(prefix);
         } else if (!argument.empty() && argument.front() == '-') {
@@ -121,6 +187,9 @@ public:
         if (!monitor && options.mqtt) return Refusal{&texts::mqtt_goes_with_monitor};
         if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&texts::mqtt_options};
+        }
+        if (options.mqtt) {
+            if (std::optional<Refusal> refusal = mqtt_refusal(options)) return refusal;
         }
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
         if (!read && options.save_file) return Refusal{&texts::save_option};
@@ -171,6 +240,7 @@ private:
             return options.mqtt ? std::nullopt : std::optional(Refusal{&texts::mqtt_url, given.value_or("")});
         }
         if (option == "--name") {
+            if (given && mqtt_text_fault(*given) == MqttTextFault::not_utf8) return Refusal{&texts::mqtt_name_not_utf8};
             if (!given || !topic_level_allowed(*given)) return Refusal{&texts::mqtt_name, given.value_or("")};
             options.name = std::string(*given);
             return std::nullopt;
@@ -250,6 +320,15 @@ Language language_asked(std::span<const std::string_view> arguments) {
     return language;
 }
 
+std::string monitor_name(const Options& options) {
+    return options.name.value_or(default_monitor_name(this_host_name(), options.port));
+}
+
+std::string mqtt_password() {
+    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
+    return password ? password : "";
+}
+
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     OptionReader reader(arguments);
     std::optional<Refusal> refusal;
@@ -261,12 +340,15 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments) {
             return {.options = reader.options, .language = reader.options.language, .error = {}, .refused_argument = {}};
         }
     }
-    if (!refusal) refusal = reader.check();
+    if (!refusal) {
+        refusal = reader.check();
+        if (refusal && !refusal->concerns.empty()) refused_argument = last_giving(arguments, refusal->concerns);
+    }
     if (refusal) {
         const Language language = reader.options.language;
         return {.options = std::nullopt,
                 .language = language,
-                .error = fill(refusal->reason->in(language), {refusal->value}),
+                .error = fill(refusal->reason->in(language), {refusal->value, refusal->more}),
                 .refused_argument = refused_argument};
     }
     return {.options = reader.options, .language = reader.options.language, .error = {}, .refused_argument = {}};

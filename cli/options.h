@@ -78,7 +78,18 @@ struct ParsedOptions {
 // read, so that every complaint comes in it.
 Language language_asked(std::span<const std::string_view> arguments);
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name. With --mqtt it also refuses,
+// before the port is touched, what the broker could not take: a user name,
+// NAME or discovery prefix that is not MQTT's UTF-8 or makes a string or
+// topic too long, a password too long, --mqtt-ca without TLS, and a CA file
+// that cannot be read (with the system's reason).
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
+
+// The name a monitor publishes under: --name, or default_monitor_name.
+std::string monitor_name(const Options& options);
+
+// The broker's password, from the environment variable ZELK20_MQTT_PASSWORD
+// (never from the command line, where ps would show it); empty: none.
+std::string mqtt_password();
 
 }  // namespace zelk20::cli

@@ -37,16 +37,6 @@ double value_of(const StatusValues& values, std::size_t group, std::size_t chann
     return values.threshold_tenths[3 * (group - 4) + channel] / 10.0;
 }
 
-// Home Assistant wants object ids of letters, digits, '_' and '-'.
-std::string object_id(std::string_view text) {
-    std::string id(text);
-    for (char& c : id) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-        if (!plain) c = '_';
-    }
-    return id;
-}
-
 }  // namespace
 
 std::string state_json(std::chrono::system_clock::time_point time, const StatusValues& values) {
@@ -91,7 +81,7 @@ std::string event_json(const HistoryEvent& event) {
 std::vector<RetainedMessage> discovery_messages(std::string_view name, std::string_view prefix, Language language,
                                                 std::string_view version) {
     const MonitorTopics topics = monitor_topics(name);
-    const std::string node = object_id(name);
+    const std::string node = discovery_id(name);
     const json device = {{"identifiers", json::array({"zelk20_" + node})},
                          {"name", "ZELK20 " + std::string(name)},
                          {"manufacturer", module_maker},

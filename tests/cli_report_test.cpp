@@ -8,12 +8,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/service_report.h"
 #include "link/status_frame.h"
+#include "tests/temp_folder.h"
 #include "tests/test_frames.h"
 
 namespace zelk20::cli {
@@ -333,13 +335,17 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(parse({"monitor", "--csv", "log.csv", "--csv-format", "plain"}).options.value_or(Options{}).csv_format,
               CsvFormat::plain);
 
+    // The CA is read before the port is opened: a file of the test's own.
+    const test::TempFolder folder;
+    const std::string ca = (folder.path() / "plant.pem").string();
+    std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
     const auto mqtt = parse({"monitor", "--mqtt", "mqtts://cab@broker:8884", "--name", "cabinet7-COM1",
-                             "--mqtt-discovery", "--mqtt-ca", "plant.pem"});
+                             "--mqtt-discovery", "--mqtt-ca", ca});
     ASSERT_TRUE(mqtt.options) << mqtt.error;
     EXPECT_EQ(mqtt.options->mqtt, (BrokerAddress{.tls = true, .user = "cab", .host = "broker", .port = 8884}));
     EXPECT_EQ(mqtt.options->name, "cabinet7-COM1");
     EXPECT_EQ(mqtt.options->discovery_prefix, "homeassistant");
-    EXPECT_EQ(mqtt.options->mqtt_ca, "plant.pem");
+    EXPECT_EQ(mqtt.options->mqtt_ca, ca);
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b", "--mqtt-discovery=plant/ha"}).options.value_or(Options{}).discovery_prefix,
               "plant/ha");
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b"}).options.value_or(Options{}).name, std::nullopt);
@@ -475,6 +481,10 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
     const std::string value = file("value.conf", "# a monitor\nlang = en\ncsv = x.csv\ncsv-format = xlsx\n");
     const std::string flag = file("flag.conf", "csv = x.csv\ncsv-daily = yes\n");
     const std::string large = file("large.conf", "# " + std::string(64 * 1024, 'x') + "\n");
+    const std::string ca = file("ca.conf", "mqtt = mqtt://broker\nmqtt-ca = /etc/zelk20/plant-ca.pem\n");
+    const std::string fifo_ca = (folder / "ca.fifo").string();
+    ::mkfifo(fifo_ca.c_str(), 0600);
+    const std::string ca_fifo = file("ca-fifo.conf", "mqtt = mqtts://broker\n\nmqtt-ca = " + fifo_ca + "\n");
     const std::string dir = folder.string();
     struct Case {
         std::string file;
@@ -489,6 +499,10 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
         {nul, "en", nul + " line 2: a control character in the value"},
         {value, "en", value + " line 4: --csv-format takes plain or excel-de"},
         {flag, "en", flag + " line 2: expected key = value"},
+        // Refused for what the options ask together, named by the line of the option it concerns.
+        {ca, "en", ca + " line 2: --mqtt-ca goes with mqtts://"},
+        // A FIFO as the CA file is no wait.
+        {ca_fifo, "en", ca_fifo + " line 3: cannot read the CA file " + fifo_ca + ": not a regular file but a named pipe"},
         {large, "en", "cannot read the settings file " + large + ": larger than 64 KiB"},
         {"/nonexistent/monitor-COM1.conf", "en",
          "cannot read the settings file /nonexistent/monitor-COM1.conf: No such file or directory"},

@@ -10,9 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/mqtt_publisher.h"
 #include "sim/pseudo_terminal.h"
@@ -372,6 +377,307 @@ TEST_F(MqttMonitor, DiscoveryConfigsDescribeOneDeviceWithItsValuesThresholdsAndA
     EXPECT_EQ(diagnostics, 6u);
     EXPECT_EQ(problems, 7u);
     EXPECT_EQ(unique_ids.size(), 25u);
+}
+
+// zelk20ctl with its output into a pipe whose reader goes after `lines`
+// lines, as `| head -3` does; its error output into `folder`/stderr. Waits
+// up to `limit` after the reader went for the program's end, then kills it
+// (exit_code -1).
+ProgramRun run_into_head(const std::vector<std::string>& arguments, const fs::path& folder, std::size_t lines,
+                         std::chrono::milliseconds limit) {
+    ProgramRun run;
+    fs::create_directories(folder);
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
+    std::vector<std::string> all = {ZELK20CTL_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string err_path = (folder / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, ZELK20CTL_PATH, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    const auto reading_ends = std::chrono::steady_clock::now() + 20s;
+    while (started && std::count(run.out.begin(), run.out.end(), '\n') < static_cast<long>(lines) &&
+           std::chrono::steady_clock::now() < reading_ends) {
+        pollfd ready = {.fd = pipe_fds[0], .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char bytes[256];
+        const ssize_t got = ::read(pipe_fds[0], bytes, sizeof bytes);
+        if (got <= 0) break;
+        run.out.append(bytes, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_fds[0]);
+    const auto gone = std::chrono::steady_clock::now();
+    int status = 0;
+    while (started && ::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - gone >= limit) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    if (started && status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone);
+    run.err = file_text(folder / "stderr");
+    return run;
+}
+
+// `monitor --seconds 30 ... | head -3`: once the reader is gone the run ends
+// on SIGPIPE with its summary, with --mqtt as without it (libmosquitto sets
+// SIGPIPE to be ignored for the process; the monitor puts its own back).
+TEST_F(MqttMonitor, OutputIntoAPipeWhoseReaderGoesEndsTheRunWithMqttAsWithout) {
+    MqttBroker broker(temp.path() / "broker");
+    struct Case {
+        const char* name;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {{"plain", {}}, {"mqtt", {"--mqtt", broker.url(), "--name", "cab7-COM1"}}};
+    std::vector<int> exit_codes;
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"monitor", "--port", line->slave_path(), "--seconds", "30"};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const ProgramRun run = run_into_head(arguments, temp.path() / c.name, 3, 10000ms);
+        EXPECT_GE(lines_of(run.out).size(), 3u) << c.name << "\n" << run.err;
+        EXPECT_NE(run.exit_code, -1) << c.name << ": still running 10 s after its reader went\n" << run.err;
+        EXPECT_TRUE(contains(run.err, " frames shown, ")) << c.name << "\n" << run.err;
+        exit_codes.push_back(run.exit_code);
+    }
+    EXPECT_EQ(exit_codes[1], exit_codes[0]);
+}
+
+// Refused before the port is opened or the broker asked: exit 2 with the
+// reason, in --lang's language, and no client at the broker.
+TEST_F(MqttMonitor, WhatTheBrokerCannotTakeIsRefusedAtTheStartAndNothingConnects) {
+    MqttBroker broker(temp.path() / "broker");
+    const std::string place = "127.0.0.1:" + std::to_string(broker.port());
+    const std::string missing_ca = (temp.path() / "missing.pem").string();
+    const fs::path folder = temp.path() / "a-folder";
+    fs::create_directories(folder);
+    const fs::path settings = temp.path() / "monitor.conf";
+    std::ofstream(settings) << "mqtt = mqtts://" << place << "\nmqtt-ca = " << missing_ca << "\n";
+    fs::create_directories(temp.path() / "run");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string said;
+        std::size_t password = 0;  // bytes in ZELK20_MQTT_PASSWORD, none when 0
+    };
+    const Case cases[] = {
+        {"user not UTF-8", {"--mqtt", "mqtt://\xC0\xAF@" + place}, "the user name in --mqtt is not valid UTF-8 for MQTT"},
+        {"user not UTF-8, German", {"--mqtt", "mqtt://\xC0\xAF@" + place, "--lang", "de"},
+         "der Benutzername in --mqtt ist kein gültiges UTF-8 für MQTT"},
+        {"user of 70 000", {"--mqtt", "mqtt://" + std::string(70000, 'u') + "@" + place},
+         "the user name in --mqtt has 70000 bytes; MQTT takes at most 65535"},
+        {"password of 70 000", {"--mqtt", "mqtt://cab@" + place},
+         "the password in ZELK20_MQTT_PASSWORD has 70000 bytes; MQTT takes at most 65535", 70000},
+        {"NAME not UTF-8", {"--mqtt", "mqtt://" + place, "--name", "cab\xC3("}, "--name is not valid UTF-8 for MQTT"},
+        {"NAME of 70 000", {"--mqtt", "mqtt://" + place, "--name", std::string(70000, 'n')},
+         "with this --name the topics would have up to 70020 bytes; MQTT takes at most 65535"},
+        {"CA with mqtt://", {"--mqtt", "mqtt://" + place, "--mqtt-ca", missing_ca},
+         "--mqtt-ca goes with mqtts://; mqtt:// connects without TLS"},
+        {"CA missing", {"--mqtt", "mqtts://" + place, "--mqtt-ca", missing_ca},
+         "cannot read the CA file " + missing_ca + ": No such file or directory"},
+        {"CA a folder", {"--mqtt", "mqtts://" + place, "--mqtt-ca", folder.string()},
+         "cannot read the CA file " + folder.string() + ": Is a directory"},
+        // Named by the settings file's line that gave it.
+        {"CA missing, from the settings file", {"--settings", settings.string()},
+         settings.string() + " line 2: cannot read the CA file " + missing_ca + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        if (c.password != 0) ::setenv("ZELK20_MQTT_PASSWORD", std::string(c.password, 'p').c_str(), 1);
+        std::vector<std::string> arguments = {"monitor", "--port", line->slave_path(), "--frames", "3"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = run_program(ZELK20CTL_PATH, arguments, temp.path() / "run");
+        ::unsetenv("ZELK20_MQTT_PASSWORD");
+        EXPECT_EQ(run.exit_code, 2) << c.name << "\n" << run.err.substr(0, 300);
+        EXPECT_TRUE(contains(run.err, "zelk20ctl: " + c.said)) << c.name << "\n" << run.err.substr(0, 300);
+        EXPECT_TRUE(run.out.empty()) << c.name << ": the port was read\n" << run.out;
+    }
+    // The broker has been up throughout; its log names every client that came.
+    EXPECT_FALSE(contains(broker.log(), "New client connected")) << broker.log();
+}
+
+// The broker's log line "New client connected from 127.0.0.1:PORT as ID
+// (p2, c1, k20).": the client id that came from PORT, empty when none did.
+std::string client_id_from(const std::string& log, int port) {
+    const std::string from = "New client connected from 127.0.0.1:" + std::to_string(port) + " as ";
+    const std::size_t at = log.find(from);
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + from.size();
+    return log.substr(start, log.find(' ', start) - start);
+}
+
+// A connection the broker still believes alive (its client's side cut, its
+// broker's side open) is taken over by the reconnect, which uses the run's
+// one client id; the old connection's will (offline) then cannot land after
+// the new connection's online, even when the old one's socket ends later.
+TEST_F(MqttMonitor, AReconnectTakesTheOldConnectionOverAndNoStaleWillFollowsItsOnline) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    auto run = monitor(relay.url());
+    auto onlines = [&] {
+        const auto said = subscriber.payloads(availability_topic);
+        return std::count(said.begin(), said.end(), "online");
+    };
+    ASSERT_TRUE(wait_until([&] { return onlines() >= 1; }, 10000ms)) << monitor_err();
+
+    relay.cut_clients();
+    ASSERT_TRUE(wait_until([&] { return relay.connections() >= 2 && onlines() >= 2; }, 15000ms))
+        << monitor_err() << broker.log();
+    relay.close_cut_broker_sides();
+    const std::string first = client_id_from(broker.log(), relay.broker_side_port(0));
+    const std::string second = client_id_from(broker.log(), relay.broker_side_port(1));
+    ASSERT_FALSE(first.empty()) << broker.log();
+    // The broker is done with the first connection: taken over by the
+    // second, or ended now with the relay's close (its will sent then).
+    ASSERT_TRUE(wait_until([&] {
+        const std::string log = broker.log();
+        return contains(log, "Client " + first + " already connected, closing old connection.") ||
+               contains(log, "Client " + first + " closed its connection.") ||
+               contains(log, "Socket error on client " + first + ", disconnecting.");
+    }, 10000ms)) << broker.log();
+
+    Subscriber late(broker, temp.path() / "late", availability_topic, "zelk20-test-late");
+    ASSERT_TRUE(wait_until([&] { return !late.payloads(availability_topic).empty(); })) << broker.log();
+    EXPECT_EQ(late.payloads(availability_topic).front(), "online")
+        << testing::PrintToString(subscriber.payloads(availability_topic)) << "\n" << broker.log();
+    EXPECT_EQ(second, first);
+    // 23 bytes at most of [0-9a-zA-Z]: what every MQTT 3.1.1 broker must take.
+    EXPECT_LE(first.size(), 23u) << first;
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        << first;
+}
+
+// The publisher in this process, so that its keep-alive can be short: through
+// a relay to a real broker.
+class MqttConnection : public ::testing::Test {
+protected:
+    cli::MqttSettings settings(const BrokerRelay& relay, const std::string& name, Language language) const {
+        return {.broker = {.tls = false, .user = "", .host = "127.0.0.1", .port = static_cast<std::uint16_t>(relay.port())},
+                .password = "",
+                .name = name,
+                .discovery_prefix = std::nullopt,
+                .ca_file = std::nullopt,
+                .language = language,
+                .version = "test",
+                .keep_alive = cli::mqtt_keep_alive};
+    }
+    // Waits until the publisher has told `notice`; every report so far in `told`.
+    static bool told(cli::MqttPublisher& publisher, std::vector<cli::MqttReport>& told, cli::MqttNotice notice,
+                     std::chrono::milliseconds limit) {
+        auto seen = [&] {
+            for (const cli::MqttReport& report : publisher.take_reports()) told.push_back(report);
+            return std::any_of(told.begin(), told.end(), [&](const cli::MqttReport& r) { return r.notice == notice; });
+        };
+        return wait_until(seen, limit);
+    }
+    static std::string reason_of(const std::vector<cli::MqttReport>& told, cli::MqttNotice notice) {
+        for (const cli::MqttReport& report : told) {
+            if (report.notice == notice) return report.reason;
+        }
+        return {};
+    }
+
+    TempFolder temp;
+};
+
+// A broker that goes silent without closing (the relay forwards nothing
+// more): the connection ends with the keep-alive, said in words.
+TEST_F(MqttConnection, ABrokerGoneSilentIsToldAsTheKeepAliveInOurWords) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    struct Case {
+        Language language;
+        const char* reason;
+    };
+    const Case cases[] = {{Language::english, "no answer from the broker within the keep-alive (5 s)"},
+                          {Language::german, "keine Antwort vom Broker innerhalb der Keep-Alive-Zeit (5 s)"}};
+    std::vector<std::unique_ptr<cli::MqttPublisher>> publishers;
+    std::vector<std::vector<cli::MqttReport>> reports(std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        cli::MqttSettings made = settings(relay, "keep-alive-" + std::to_string(k), cases[k].language);
+        made.keep_alive = 5s;  // the least libmosquitto takes
+        publishers.push_back(std::make_unique<cli::MqttPublisher>(made));
+    }
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        ASSERT_TRUE(told(*publishers[k], reports[k], cli::MqttNotice::connected, 10000ms)) << broker.log();
+    }
+    relay.freeze();
+    // A ping after 5 s without a word from the broker, given up 5 s later.
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        ASSERT_TRUE(told(*publishers[k], reports[k], cli::MqttNotice::lost, 30000ms)) << k;
+        EXPECT_EQ(reason_of(reports[k], cli::MqttNotice::lost), cases[k].reason);
+    }
+}
+
+// A login the library cannot set (a user name the options would have
+// refused) makes no connection at all, anonymous or other: said once, and
+// each attempt after fails the same way.
+TEST_F(MqttConnection, ALoginTheLibraryCannotSetNeverConnectsAnonymously) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    cli::MqttSettings made = settings(relay, "cab7-login", Language::english);
+    made.broker.user = "\xC0\xAF";
+    cli::MqttPublisher publisher(made);
+    std::vector<cli::MqttReport> reports;
+    ASSERT_TRUE(told(publisher, reports, cli::MqttNotice::not_set_up, 5000ms));
+    EXPECT_EQ(reason_of(reports, cli::MqttNotice::not_set_up), "Malformed UTF-8");
+    // Nothing to wait for but time: the attempts after 1 and 2 s.
+    std::this_thread::sleep_for(3500ms);
+    for (const cli::MqttReport& report : publisher.take_reports()) reports.push_back(report);
+    EXPECT_EQ(reports.size(), 1u) << reports.back().reason;
+    EXPECT_EQ(relay.connections(), 0u);
+    EXPECT_FALSE(contains(broker.log(), "New client connected")) << broker.log();
+}
+
+// Messages the library refuses (here the discovery configs under a prefix
+// that is not UTF-8, which the options would have refused) are told once for
+// their reason and counted, however often they come; the rest is published.
+TEST_F(MqttConnection, MessagesTheLibraryRefusesAreToldOnceAndCounted) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    cli::MqttSettings made = settings(relay, "cab7-refused", Language::english);
+    made.discovery_prefix = "plant\xC0";
+    cli::MqttPublisher publisher(made);
+    std::vector<cli::MqttReport> reports;
+    ASSERT_TRUE(told(publisher, reports, cli::MqttNotice::connected, 10000ms)) << broker.log();
+    const StatusValues values = accepted_status_values(status_frame(0x00, sent_values, sent_thresholds)).value();
+    publisher.frame(std::chrono::system_clock::now(), values);
+    publisher.event({.time = std::chrono::system_clock::now(), .subject = HistorySubject::alarm, .lamp = 0, .on = true});
+    ASSERT_TRUE(wait_until([&] { return !subscriber.payloads("zelk20/cab7-refused/event").empty(); })) << broker.log();
+    EXPECT_FALSE(subscriber.payloads("zelk20/cab7-refused/state").empty());
+    ASSERT_TRUE(told(publisher, reports, cli::MqttNotice::publish_refused, 5000ms));
+    EXPECT_EQ(reason_of(reports, cli::MqttNotice::publish_refused), "Malformed UTF-8");
+
+    // A second connection publishes the configs again, and they are refused again.
+    relay.cut_clients();
+    reports.clear();
+    ASSERT_TRUE(told(publisher, reports, cli::MqttNotice::connected, 15000ms)) << broker.log();
+    std::vector<cli::MqttPublishFailures> failures;
+    ASSERT_TRUE(wait_until([&] {
+        failures = publisher.publish_failures();
+        return !failures.empty() && failures.front().messages >= 50;
+    }));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().reason, "Malformed UTF-8");
+    EXPECT_EQ(failures.front().messages, 50u);  // the 25 configs, twice
+    EXPECT_EQ(publisher.events_dropped(), 0u);
+    for (const cli::MqttReport& report : publisher.take_reports()) reports.push_back(report);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const cli::MqttReport& r) { return r.notice == cli::MqttNotice::publish_refused; }),
+              0)
+        << "told again after the first connection";
 }
 
 // Refused before the port or the broker is touched.

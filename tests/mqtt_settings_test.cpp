@@ -1,12 +1,16 @@
 // What monitor --mqtt makes of its options and publishes, without a broker.
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/mqtt_publisher.h"
 #include "cli/mqtt_settings.h"
+#include "cli/options.h"
 #include "cli/settings_file.h"
 #include "cli/state_json.h"
 #include "link/status_frame.h"
@@ -69,6 +73,9 @@ TEST(TopicNames, RefuseWildcardsSeparatorsAndControlCharacters) {
         {"plant//ha", false, false},
         {"tab\there", false, false},
         {"del\x7F", false, false},
+        {"C1 NEL \xC2\x85", false, false},
+        {"overlong \xC0\xAF", false, false},
+        {"plant/\xC3", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(topic_level_allowed(c.name), c.level) << c.name;
@@ -82,11 +89,178 @@ TEST(TopicNames, DefaultNameIsTheHostAndThePortsOwnName) {
     EXPECT_EQ(default_monitor_name("cabinet7", "/dev/serial/by-id/usb-FTDI_A1B2-if00-port0"),
               "cabinet7-usb-FTDI_A1B2-if00-port0");
     EXPECT_EQ(default_monitor_name("odd+host#", "COM2"), "odd_host_-COM2");
+    // A device path's bytes need not be UTF-8; the name must.
+    EXPECT_EQ(default_monitor_name("cabinet7", "/dev/serial/by-id/usb-\xC0\xAF-S\xC3\xBC\xC2\x85"),
+              "cabinet7-usb-__-S\xC3\xBC__");
     EXPECT_TRUE(topic_level_allowed(default_monitor_name("", "COM3")));
     const MonitorTopics topics = monitor_topics("cabinet7-COM1");
     EXPECT_EQ(topics.state, "zelk20/cabinet7-COM1/state");
     EXPECT_EQ(topics.availability, "zelk20/cabinet7-COM1/availability");
     EXPECT_EQ(topics.event, "zelk20/cabinet7-COM1/event");
+}
+
+TEST(MqttText, TakesWellFormedUtf8WithoutControlCharactersUpToMqttsLength) {
+    struct Case {
+        const char* name;
+        std::string text;
+        MqttTextFault fault;
+    };
+    const Case cases[] = {
+        {"ASCII", "zelk20", MqttTextFault::none},
+        {"German umlauts", "Schaltschrank-S\xC3\xBC\x64 Gr\xC3\xB6\xC3\x9F\x65", MqttTextFault::none},
+        {"four bytes, U+1F50C", "plug \xF0\x9F\x94\x8C", MqttTextFault::none},
+        {"empty", "", MqttTextFault::none},
+        {"lone continuation byte 80", "ab\x80", MqttTextFault::not_utf8},
+        {"overlong C0 AF", "\xC0\xAF", MqttTextFault::not_utf8},
+        {"overlong E0 80 AF", "\xE0\x80\xAF", MqttTextFault::not_utf8},
+        {"surrogate ED A0 80", "\xED\xA0\x80", MqttTextFault::not_utf8},
+        {"truncated C3", "S\xC3", MqttTextFault::not_utf8},
+        {"truncated E2 82", "\xE2\x82", MqttTextFault::not_utf8},
+        {"above U+10FFFF, F4 90 80 80", "\xF4\x90\x80\x80", MqttTextFault::not_utf8},
+        {"FF", "\xFF", MqttTextFault::not_utf8},
+        {"noncharacter U+FFFF", "\xEF\xBF\xBF", MqttTextFault::not_utf8},
+        {"noncharacter U+FDD0", "\xEF\xB7\x90", MqttTextFault::not_utf8},
+        {"U+0000", std::string("a\0b", 3), MqttTextFault::control_character},
+        {"tab", "a\tb", MqttTextFault::control_character},
+        {"DEL", "a\x7F", MqttTextFault::control_character},
+        {"C1 U+0085", "a\xC2\x85", MqttTextFault::control_character},
+        {"65535 'a'", std::string(65535, 'a'), MqttTextFault::none},
+        {"65536 'a'", std::string(65536, 'a'), MqttTextFault::too_long},
+        {"70 000 'a'", std::string(70000, 'a'), MqttTextFault::too_long},
+        {"70 000 bytes, not UTF-8", std::string(70000, '\xC0'), MqttTextFault::not_utf8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mqtt_text_fault(c.text), c.fault) << c.name;
+}
+
+// The longest topic of a run, counted by hand: zelk20/NAME/availability, and
+// with discovery PREFIX/binary_sensor/NODE/in1_undervoltage/config, NODE the
+// discovery id of NAME (each '.' three bytes there).
+TEST(MqttText, LongestTopicOfARunBoundsItsNameAndPrefix) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> prefix;
+        std::size_t longest;
+    };
+    const std::string ha = "homeassistant";
+    const Case cases[] = {
+        {"cab7-COM1", std::nullopt, 9 + 20},
+        {"cab7-COM1", ha, 13 + 15 + 9 + 1 + 16 + 7},
+        {"cab.7", ha, 13 + 15 + 7 + 1 + 16 + 7},
+        {std::string(65515, 'a'), std::nullopt, 65535},
+        {std::string(65516, 'a'), std::nullopt, 65536},
+        {std::string(65483, 'a'), ha, 65535},
+        {std::string(65484, 'a'), ha, 65536},
+        {std::string(21828, '.'), std::nullopt, 21848},
+        {std::string(21828, '.'), ha, 65536},
+        {"cab7", std::string(65535, 'h'), 65535 + 15 + 4 + 1 + 16 + 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(longest_topic_size(published_topics(c.name, c.prefix)), c.longest)
+            << c.name.size() << " bytes, " << c.prefix.value_or("no discovery").size();
+    }
+}
+
+// Refused while the options are read, before the port is opened: the user
+// name, the NAME and the prefix as MQTT takes them, the topics within its
+// length, a CA only with TLS.
+TEST(MqttOptions, RefuseWhatTheBrokerCannotTakeWithTheReason) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;  // empty: accepted
+    };
+    const std::string name_65515(65515, 'a');
+    const std::string dots(21828, '.');
+    const Case cases[] = {
+        {{"--mqtt", "mqtt://z\xC3\xBCrich@broker"}, ""},
+        {{"--mqtt", "mqtt://\xC0\xAF@broker"}, "the user name in --mqtt is not valid UTF-8 for MQTT"},
+        {{"--mqtt", "mqtt://a\xC2\x85@broker"}, "the user name in --mqtt contains a control character"},
+        {{"--mqtt", "mqtt://" + std::string(70000, 'a') + "@broker"},
+         "the user name in --mqtt has 70000 bytes; MQTT takes at most 65535"},
+        {{"--mqtt", "mqtt://" + std::string(70000, 'a') + "@broker", "--lang", "de"},
+         "der Benutzername in --mqtt hat 70000 Bytes; MQTT nimmt höchstens 65535"},
+        {{"--mqtt", "mqtt://broker", "--name", "cab\xC3("}, "--name is not valid UTF-8 for MQTT"},
+        {{"--mqtt", "mqtt://broker", "--name", "cab\xC2\x85"}, "--name cab\xC2\x85 cannot be an MQTT topic"},
+        {{"--mqtt", "mqtt://broker", "--name", name_65515}, ""},
+        {{"--mqtt", "mqtt://broker", "--name", name_65515 + "a"},
+         "with this --name the topics would have up to 65536 bytes; MQTT takes at most 65535"},
+        {{"--mqtt", "mqtt://broker", "--name", dots}, ""},
+        {{"--mqtt", "mqtt://broker", "--name", dots, "--mqtt-discovery"},
+         "with this --name and --mqtt-discovery the discovery topics would have up to 65536 bytes; MQTT takes at most 65535"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-discovery=plant/\xED\xA0\x80"}, "--mqtt-discovery is not valid UTF-8 for MQTT"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-discovery=" + std::string(65535, 'h')},
+         "the discovery topics would have up to"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-ca", "/etc/ssl/plant.pem"},
+         "--mqtt-ca goes with mqtts://; mqtt:// connects without TLS"},
+        {{"--mqtt", "mqtts://broker", "--mqtt-ca", "/nonexistent/plant.pem"},
+         "cannot read the CA file /nonexistent/plant.pem: No such file or directory"},
+        {{"--mqtt", "mqtts://broker", "--mqtt-ca", "/", "--lang", "de"}, "CA-Datei / lässt sich nicht lesen: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> arguments = {"monitor"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ParsedOptions parsed = parse_options(arguments);
+        const std::string shown = c.arguments.back().substr(0, 60);
+        if (std::string_view(c.error).empty()) {
+            EXPECT_TRUE(parsed.options) << shown << ": " << parsed.error;
+        } else {
+            EXPECT_FALSE(parsed.options) << shown;
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << shown << ": " << parsed.error.substr(0, 200);
+        }
+    }
+}
+
+TEST(MqttOptions, RefuseAPasswordLongerThanMqttTakes) {
+    const std::vector<std::string_view> arguments = {"monitor", "--mqtt", "mqtt://cab@broker"};
+    struct Case {
+        std::size_t size;
+        bool taken;
+    };
+    for (const Case& c : {Case{65535, true}, Case{65536, false}}) {
+        ::setenv("ZELK20_MQTT_PASSWORD", std::string(c.size, 'p').c_str(), 1);
+        const ParsedOptions parsed = parse_options(arguments);
+        EXPECT_EQ(parsed.options.has_value(), c.taken) << c.size;
+        if (!c.taken) {
+            EXPECT_EQ(parsed.error, "the password in ZELK20_MQTT_PASSWORD has 65536 bytes; MQTT takes at most 65535");
+        }
+    }
+    ::unsetenv("ZELK20_MQTT_PASSWORD");
+}
+
+// Home Assistant's ids take letters, digits, '_' and '-'; names that differ
+// keep ids that differ, and the default names keep theirs.
+TEST(Discovery, IdsOfNamesThatDifferStayApart) {
+    struct Case {
+        const char* name;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"host-COM1", "host-COM1"},
+        {"cabinet7-ttyUSB0", "cabinet7-ttyUSB0"},
+        {"cab.7", "cab_2e7"},
+        {"cab_7", "cab_5f7"},
+        {"cab-7", "cab-7"},
+        {"cab 7", "cab_207"},
+        {"cab_2e7", "cab_5f2e7"},
+        {"S\xC3\xBC\x64", "S_c3_bcd"},
+    };
+    std::set<std::string> ids;
+    for (const Case& c : cases) {
+        const std::string id = discovery_id(c.name);
+        EXPECT_EQ(id, c.id) << c.name;
+        EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char k) {
+            return (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == '_' || k == '-';
+        })) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), std::size(cases));
+    // Two modules' entities stay apart in Home Assistant: no topic or unique id in common.
+    std::set<std::string> seen;
+    for (const char* name : {"cab.7", "cab_7", "cab-7"}) {
+        for (const RetainedMessage& message : discovery_messages(name, "homeassistant", Language::english, "1")) {
+            EXPECT_TRUE(seen.insert(message.topic).second) << message.topic;
+            EXPECT_TRUE(seen.insert(json::parse(message.payload).at("unique_id").get<std::string>()).second);
+        }
+    }
 }
 
 TEST(Reconnect, PauseDoublesFromOneSecondToThirty) {
@@ -171,8 +345,8 @@ TEST(Discovery, NamesTheEntitiesInTheLanguageAskedForUnderItsPrefix) {
     ASSERT_EQ(english.size(), 25u);
     ASSERT_EQ(german.size(), 25u);
     // Home Assistant's ids take letters, digits, '_' and '-' only.
-    EXPECT_EQ(english[0].topic, "homeassistant/sensor/Halle_3_Schrank/in1_voltage/config");
-    EXPECT_EQ(english.back().topic, "homeassistant/binary_sensor/Halle_3_Schrank/hardware_fault/config");
+    EXPECT_EQ(english[0].topic, "homeassistant/sensor/Halle_203_2eSchrank/in1_voltage/config");
+    EXPECT_EQ(english.back().topic, "homeassistant/binary_sensor/Halle_203_2eSchrank/hardware_fault/config");
     auto name_of = [](const RetainedMessage& message) { return json::parse(message.payload).at("name").get<std::string>(); };
     EXPECT_EQ(name_of(english[0]), "In1 voltage");
     EXPECT_EQ(name_of(german[0]), "In1 Spannung");
