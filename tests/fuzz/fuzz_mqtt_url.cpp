@@ -37,5 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = text.size() / 2;
     const std::string name = default_monitor_name(text.substr(0, cut), text.substr(cut));
     FUZZ_CHECK(topic_level_allowed(name) || name.empty());
+
+    // What MQTT takes as a string is the UTF-8 the broker checks for; a text
+    // it takes is a topic level where nothing else forbids it.
+    const MqttTextFault fault = mqtt_text_fault(text);
+    if (topic_level_allowed(text)) FUZZ_CHECK(fault == MqttTextFault::none);
+    if (fault == MqttTextFault::too_long) FUZZ_CHECK(text.size() > mqtt_longest_string);
+
+    // Discovery ids: letters, digits, '_' and '-' only, and two names apart stay apart.
+    const std::string one = discovery_id(text.substr(0, cut));
+    const std::string two = discovery_id(text.substr(cut));
+    for (const std::string& id : {one, two}) {
+        FUZZ_CHECK(std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        }));
+    }
+    FUZZ_CHECK((one == two) == (text.substr(0, cut) == text.substr(cut)));
     return 0;
 }
