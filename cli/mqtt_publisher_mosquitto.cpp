@@ -322,6 +322,9 @@ private:
         mosquitto_publish_callback_set(handle, [](mosquitto*, void* self, int mid) {
             static_cast<Connection*>(self)->acknowledged(mid);
         });
+        mosquitto_message_callback_set(handle, [](mosquitto*, void* self, const mosquitto_message* message) {
+            static_cast<Connection*>(self)->heard(*message);
+        });
         // Until the login: the library tells why a TLS handshake failed only
         // in its log (an unknown CA, a name that does not match). Taken off
         // when connected, since the library formats a line for every packet
@@ -383,11 +386,28 @@ private:
         failures_ = 0;
         told_.clear();
         report(MqttNotice::connected, {});
+        // Its own availability heard back: an offline that is not ours while
+        // frames come (the will of a connection of an earlier run that the
+        // broker let go only now, after the computer restarted quickly) is
+        // put right at once. A broker that refuses the subscription loses
+        // only that.
+        const int subscribed = mosquitto_subscribe(handle_.get(), nullptr, topics_.availability.c_str(), qos_at_least_once);
+        if (subscribed != MOSQ_ERR_SUCCESS && !connection_gone(subscribed)) count_refusal(subscribed);
         // A new connection: everything again, the events from the oldest not acknowledged.
         for (const RetainedMessage& message : discovery_) publish(message.topic, message.payload, qos_at_least_once, true);
         const std::lock_guard lock(mutex_);
         availability_new_ = true;
         state_new_ = latest_.has_value();
+    }
+
+    // A message on a topic the publisher listens to: only its own availability.
+    void heard(const mosquitto_message& message) {
+        if (message.topic == nullptr || topics_.availability != message.topic) return;
+        const std::string_view payload(static_cast<const char*>(message.payload),
+                                       static_cast<std::size_t>(std::max(message.payloadlen, 0)));
+        if (payload != offline_word) return;
+        const std::lock_guard lock(mutex_);
+        if (online_) availability_new_ = true;
     }
 
     void acknowledged(int mid) {

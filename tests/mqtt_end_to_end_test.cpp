@@ -558,6 +558,41 @@ TEST_F(MqttMonitor, AReconnectTakesTheOldConnectionOverAndNoStaleWillFollowsItsO
         << first;
 }
 
+// A stale offline (the will of a connection of an earlier run that the broker
+// let go only after a quick restart of the computer) lands while frames come:
+// the monitor puts its availability right at once.
+TEST_F(MqttMonitor, AStaleOfflineWhileFramesComeIsPutRight) {
+    MqttBroker broker(temp.path() / "broker");
+    auto run = monitor(broker.url());
+    Subscriber subscriber(broker, temp.path() / "subscriber", availability_topic);
+    ASSERT_TRUE(wait_until([&] { return !subscriber.payloads(availability_topic).empty(); }, 10000ms)) << monitor_err();
+    {
+        // An earlier run's last word, as a will would say it.
+        cli::MqttPublisher earlier({.broker = {.tls = false, .user = "", .host = "127.0.0.1",
+                                               .port = static_cast<std::uint16_t>(broker.port())},
+                                    .password = "",
+                                    .name = "cab7-COM1",
+                                    .discovery_prefix = std::nullopt,
+                                    .ca_file = std::nullopt,
+                                    .language = Language::english,
+                                    .version = "test",
+                                    .keep_alive = cli::mqtt_keep_alive});
+        earlier.frame(std::chrono::system_clock::now(), accepted_status_values(typical_frame(0x00)).value());
+        earlier.silent();
+        ASSERT_TRUE(wait_until([&] {
+            const auto said = subscriber.payloads(availability_topic);
+            return std::count(said.begin(), said.end(), "offline") >= 1;
+        }, 10000ms));
+    }
+    ASSERT_TRUE(wait_until([&] {
+        const auto said = subscriber.payloads(availability_topic);
+        return !said.empty() && said.back() == "online";
+    }, 10000ms)) << testing::PrintToString(subscriber.payloads(availability_topic));
+    Subscriber late(broker, temp.path() / "late", availability_topic, "zelk20-test-late");
+    ASSERT_TRUE(wait_until([&] { return !late.payloads(availability_topic).empty(); })) << broker.log();
+    EXPECT_EQ(late.payloads(availability_topic).back(), "online");
+}
+
 // The publisher in this process, so that its keep-alive can be short: through
 // a relay to a real broker.
 class MqttConnection : public ::testing::Test {
