@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -360,9 +361,14 @@ void TVerlauf::bild_speichernClick() {
     const std::optional<QString> chosen = run_file_dialog(SaveDialog2, last_picture_);
     if (!chosen) return;
     if (!isVisible()) plot_->rebuild();
-    const QPixmap picture = plot_->picture(picture_title());
-    show_saved(*chosen, save_replacing(*chosen, [&picture](QFile& file) -> std::optional<QString> {
-        if (picture.save(&file, "PNG")) return std::nullopt;
+    // Encoded in memory first: Qt's PNG writer loses a buffer when the disk
+    // fills under it, and the file then takes the bytes in one write.
+    QByteArray png;
+    QBuffer encoded(&png);
+    encoded.open(QIODevice::WriteOnly);
+    plot_->picture(picture_title()).save(&encoded, "PNG");
+    show_saved(*chosen, save_replacing(*chosen, [&png](QFile& file) -> std::optional<QString> {
+        if (file.write(png) == png.size()) return std::nullopt;
         return file.errorString();
     }, language_));
 }
