@@ -150,7 +150,9 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
     const Options& options = *parsed.options;
     const StopSignals stop_signals;
     switch (options.command) {
-    case Command::help: return output_checked((out << help_text(options.language), exit_done), out, err, options.language);
+    case Command::help:
+        out << help_text(options.language);
+        return output_checked(exit_done, out, err, options.language);
     case Command::monitor: return monitor(options, out, err);
     case Command::read: return output_checked(read(options, out, err), out, err, options.language);
     case Command::write: return output_checked(write(options, out, err), out, err, options.language);
