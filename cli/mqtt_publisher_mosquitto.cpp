@@ -479,12 +479,13 @@ private:
                 if (queued.mid == 0) unsent.emplace_back(queued.number, event_json(queued.event));
             }
         }
-        for (auto& [number, payload] : unsent) {
+        for (const auto& [number, payload] : unsent) {
             const Published sent = publish(topics_.event, payload, qos_at_least_once, false);
             const std::lock_guard lock(mutex_);
             // The main thread may have dropped it meanwhile, when the queue was full.
+            const std::uint64_t sought = number;  // a structured binding, which clang 14 does not capture
             const auto queued = std::find_if(events_.begin(), events_.end(),
-                                             [number](const QueuedEvent& q) { return q.number == number; });
+                                             [sought](const QueuedEvent& q) { return q.number == sought; });
             if (queued == events_.end()) continue;
             // Refused, it would be refused again: it leaves the queue, counted with its reason.
             if (sent.refused) {
