@@ -69,7 +69,9 @@ TEST_F(MonitorCsv, AnExistingLogIsContinuedAndAnyOtherFileLeftAsItIsUnlessReplac
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0], csv_header());
     EXPECT_EQ(std::count(rows.begin(), rows.end(), csv_header()), 1);
-    EXPECT_EQ(lines_of(file_text(temp.path() / "log-events.csv")).front(), "time,event,state");
+    const std::vector<std::string> events = lines_of(file_text(temp.path() / "log-events.csv"));
+    ASSERT_FALSE(events.empty()) << "no events file beside the log";
+    EXPECT_EQ(events.front(), "time,event,state");
 
     const fs::path foreign = temp.path() / "notes.csv";
     const std::string notes = "name,value\r\nkeep me,1\r\n";
@@ -85,8 +87,9 @@ TEST_F(MonitorCsv, AnExistingLogIsContinuedAndAnyOtherFileLeftAsItIsUnlessReplac
 
     const ProgramRun replaced = monitor({"--frames", "2", "--csv", foreign.string(), "--csv-replace"});
     ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
-    EXPECT_EQ(lines_of(file_text(foreign)).size(), 3u);
-    EXPECT_EQ(lines_of(file_text(foreign)).front(), csv_header());
+    const std::vector<std::string> anew = lines_of(file_text(foreign));
+    ASSERT_EQ(anew.size(), 3u);
+    EXPECT_EQ(anew.front(), csv_header());
 }
 
 // What is no regular file is refused with the reason and left as it was;
@@ -156,7 +159,7 @@ TEST_F(MonitorCsv, ALogDeletedUnderTheMonitorIsSaidAndBegunAnew) {
     ASSERT_TRUE(wait_until([&] { return lines_of(file_text(csv)).size() >= 3; }, 10s));
     fs::remove(csv);
     EXPECT_TRUE(wait_until([&] { return contains(program->err_so_far(), "was deleted"); }, 5s)) << program->err_so_far();
-    EXPECT_TRUE(wait_until([&] { return lines_of(file_text(csv)).size() >= 2; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return lines_of(file_text(csv)).size() >= 2; }, 5s));
     EXPECT_EQ(lines_of(file_text(csv)).front(), csv_header());
     fs::rename(csv, temp.path() / "kept.csv");
     EXPECT_TRUE(wait_until([&] { return contains(program->err_so_far(), "was moved away"); }, 5s)) << program->err_so_far();
@@ -164,7 +167,9 @@ TEST_F(MonitorCsv, ALogDeletedUnderTheMonitorIsSaidAndBegunAnew) {
     const ProgramRun run = program->wait(10s);
     EXPECT_EQ(run.exit_code, 2) << run.err;
     EXPECT_TRUE(contains(run.err, "rows lost")) << run.err;
-    EXPECT_EQ(lines_of(file_text(temp.path() / "kept.csv")).front(), csv_header());
+    const std::vector<std::string> kept = lines_of(file_text(temp.path() / "kept.csv"));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), csv_header());
 }
 
 // A service's log by the day, the old days removed.
