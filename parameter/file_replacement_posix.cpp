@@ -82,25 +82,6 @@ FileReplacement::FileReplacement(const std::filesystem::path& path) {
     error_ = std::make_error_code(std::errc::file_exists);
 }
 
-FileReplacement::~FileReplacement() { drop(); }
-
-FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      handle_(std::exchange(other.handle_, -1)),
-      error_(other.error_) {}
-
-FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
-    if (this != &other) {
-        drop();
-        target_ = std::move(other.target_);
-        temporary_ = std::exchange(other.temporary_, {});
-        handle_ = std::exchange(other.handle_, -1);
-        error_ = other.error_;
-    }
-    return *this;
-}
-
 std::error_code FileReplacement::write(std::string_view bytes) {
     if (handle_ == -1) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
     while (!bytes.empty()) {
