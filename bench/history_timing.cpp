@@ -29,8 +29,8 @@
 
 #include "bench/process_stats.h"
 #include "bench/measuring.h"
-#include "tests/history_data.h"
-#include "tests/test_frames.h"
+#include "tests/support/history_data.h"
+#include "tests/support/test_frames.h"
 #include "ui/history_window.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"

@@ -22,7 +22,7 @@
 #include "link/serial_port.h"
 #include "link/status_frame.h"
 #include "sim/pseudo_terminal.h"
-#include "tests/test_frames.h"
+#include "tests/support/test_frames.h"
 
 using zelk20::bench::cpu_seconds;
 using zelk20::bench::rss_kib;

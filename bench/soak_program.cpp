@@ -24,8 +24,8 @@
 #include "link/monitor_link.h"
 #include "link/status_frame.h"
 #include "sim/simulated_module.h"
-#include "tests/test_frames.h"
-#include "tests/window_fixture.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "bench/process_stats.h"
 #include "bench/measuring.h"
 #include "link/text_rules.h"
-#include "tests/test_frames.h"
+#include "tests/support/test_frames.h"
 #include "ui/history_window.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"

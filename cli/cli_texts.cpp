@@ -176,20 +176,6 @@ Rückgabewerte
 
 }  // namespace
 
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
-    std::string text;
-    auto value = values.begin();
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        if (pattern.compare(at, 2, "{}") == 0 && value != values.end()) {
-            text += *value++;
-            ++at;
-        } else {
-            text += pattern[at];
-        }
-    }
-    return text;
-}
-
 std::string_view help_text(Language language) { return language == Language::german ? german_help : english_help; }
 
 }  // namespace zelk20::cli

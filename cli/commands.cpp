@@ -8,18 +8,20 @@
 #include <ostream>
 
 #include "cli/cli_texts.h"
+#include "mqtt/mqtt_texts.h"
 #include "cli/csv_log.h"
-#include "cli/mqtt_publisher.h"
-#include "cli/report.h"
+#include "mqtt/mqtt_publisher.h"
+#include "cli/printed_lines.h"
 #include "cli/settings_file.h"
-#include "cli/stop_signals.h"
-#include "link/history.h"
+#include "process/stop_signals.h"
+#include "process/version.h"
+#include "history/history.h"
 #include "link/monitor_link.h"
 #include "link/port_holder.h"
 #include "link/port_list.h"
 #include "link/port_names.h"
 #include "parameter/config_file.h"
-#include "parameter/file_replacement.h"
+#include "files/file_replacement.h"
 #include "parameter/transfer.h"
 
 namespace zelk20::cli {
@@ -148,7 +150,7 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
         return exit_bad_input;
     }
     const Options& options = *parsed.options;
-    const StopSignals stop_signals;
+    const StopSignals stop_signals(StopFor::command);
     switch (options.command) {
     case Command::help:
         out << help_text(options.language);
@@ -158,7 +160,7 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
     case Command::write: return output_checked(write(options, out, err), out, err, options.language);
     case Command::ports: return output_checked(ports(options, out), out, err, options.language);
     case Command::report:
-        return drawing ? report(options, err, *drawing) : hand_report_over(expanded.arguments, options.language, err);
+        return drawing ? draw_report(options, err, *drawing) : hand_report_over(expanded.arguments, options.language, err);
     }
     return exit_bad_input;
 }
@@ -175,7 +177,7 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
     return {};
 }
 
-MqttSettings mqtt_settings(const Options& options) {
+mqtt::MqttSettings mqtt_settings(const Options& options) {
     return {.broker = *options.mqtt,
             .password = mqtt_password(),
             .name = monitor_name(options),
@@ -186,16 +188,16 @@ MqttSettings mqtt_settings(const Options& options) {
 }
 
 // A connection's news in words, as the monitor tells it.
-std::string mqtt_report_text(const MqttReport& report, const BrokerAddress& broker, Language language) {
-    const std::string place = broker_place(broker);
+std::string mqtt_report_text(const mqtt::MqttReport& report, const mqtt::BrokerAddress& broker, Language language) {
+    const std::string place = mqtt::broker_place(broker);
     switch (report.notice) {
-    case MqttNotice::connected: return fill(texts::mqtt_connected.in(language), {place});
-    case MqttNotice::unreachable: return fill(texts::mqtt_unreachable.in(language), {place, report.reason});
-    case MqttNotice::lost: return fill(texts::mqtt_lost.in(language), {place, report.reason});
-    case MqttNotice::login_refused: return fill(texts::mqtt_login_refused.in(language), {place, report.reason});
-    case MqttNotice::tls_failed: return fill(texts::mqtt_tls_failed.in(language), {place, report.reason});
-    case MqttNotice::not_set_up: return fill(texts::mqtt_not_set_up.in(language), {place, report.reason});
-    case MqttNotice::publish_refused: return fill(texts::mqtt_publish_refused.in(language), {place, report.reason});
+    case mqtt::MqttNotice::connected: return fill(mqtt::texts::mqtt_connected.in(language), {place});
+    case mqtt::MqttNotice::unreachable: return fill(mqtt::texts::mqtt_unreachable.in(language), {place, report.reason});
+    case mqtt::MqttNotice::lost: return fill(mqtt::texts::mqtt_lost.in(language), {place, report.reason});
+    case mqtt::MqttNotice::login_refused: return fill(mqtt::texts::mqtt_login_refused.in(language), {place, report.reason});
+    case mqtt::MqttNotice::tls_failed: return fill(mqtt::texts::mqtt_tls_failed.in(language), {place, report.reason});
+    case mqtt::MqttNotice::not_set_up: return fill(mqtt::texts::mqtt_not_set_up.in(language), {place, report.reason});
+    case mqtt::MqttNotice::publish_refused: return fill(mqtt::texts::mqtt_publish_refused.in(language), {place, report.reason});
     }
     return {};
 }
@@ -209,7 +211,7 @@ std::string mqtt_report_text(const MqttReport& report, const BrokerAddress& brok
 class MonitorReport {
 public:
     MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvLog>& csv,
-                  std::optional<MqttPublisher>& publisher)
+                  std::optional<mqtt::MqttPublisher>& publisher)
         : options_(options),
           out_(out),
           err_(err),
@@ -253,7 +255,7 @@ public:
     // What the broker connection did since the last look, told on the error output.
     void tell_connection() {
         if (!publisher_) return;
-        for (const MqttReport& report : publisher_->take_reports()) {
+        for (const mqtt::MqttReport& report : publisher_->take_reports()) {
             notice(mqtt_report_text(report, *options_.mqtt, options_.language));
         }
     }
@@ -276,10 +278,10 @@ public:
             fill(texts::monitor_summary.in(options_.language), {std::to_string(shown_), std::to_string(refused_)});
         if (publisher_) {
             const std::string dropped = std::to_string(publisher_->events_dropped());
-            text.append("\n").append(fill(texts::mqtt_summary.in(options_.language), {dropped}));
-            for (const MqttPublishFailures& failed : publisher_->publish_failures()) {
+            text.append("\n").append(fill(mqtt::texts::mqtt_summary.in(options_.language), {dropped}));
+            for (const mqtt::MqttPublishFailures& failed : publisher_->publish_failures()) {
                 const std::string count = std::to_string(failed.messages);
-                text.append("\n").append(fill(texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
+                text.append("\n").append(fill(mqtt::texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
             }
         }
         if (csv_ && csv_->rows_lost() > 0) {
@@ -314,7 +316,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::optional<CsvLog>& csv_;
-    std::optional<MqttPublisher>& publisher_;
+    std::optional<mqtt::MqttPublisher>& publisher_;
     EventTracker events_;
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;
@@ -329,7 +331,7 @@ private:
 int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
     std::optional<CsvLog> csv;
-    std::optional<MqttPublisher> publisher;
+    std::optional<mqtt::MqttPublisher> publisher;
     MonitorReport report(options, out, err, csv, publisher);
     if (options.csv_file) {
         csv.emplace(CsvLogSettings{.file = *options.csv_file,
@@ -449,7 +451,7 @@ int ports(const Options& options, std::ostream& out) {
     return exit_done;
 }
 
-int report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
+int draw_report(const Options& options, std::ostream& err, ReportDrawing& drawing) {
     // The report's place before anything else: a missing folder, a place
     // that cannot be written, a device or a directory is told at once, not
     // after the run, which may last a day.

@@ -10,7 +10,7 @@
 
 #include "cli/options.h"
 #include "link/status_frame.h"
-#include "parameter/file_replacement.h"
+#include "files/file_replacement.h"
 #include "parameter/line_messages.h"
 
 namespace zelk20::cli {
@@ -46,7 +46,7 @@ int write(const Options& options, std::ostream& out, std::ostream& err);
 int ports(const Options& options, std::ostream& out);
 // The report's file claimed, the configuration read, a monitor run of
 // --minutes, then the report drawn and put in the file's place.
-int report(const Options& options, std::ostream& err, ReportDrawing& drawing);
+int draw_report(const Options& options, std::ostream& err, ReportDrawing& drawing);
 // zelk20-report, beside this program, run with `arguments` in place of this
 // one; returns only when it cannot be started, with the exit code.
 int hand_report_over(const std::vector<std::string>& arguments, Language language, std::ostream& err);

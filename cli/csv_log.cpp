@@ -1,7 +1,7 @@
 #include "cli/csv_log.h"
 
 #include "cli/cli_texts.h"
-#include "link/file_refusal.h"
+#include "files/file_refusal.h"
 
 namespace zelk20::cli {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "link/recorder.h"
+#include "records/recorder.h"
 #include "texts/text_sets.h"
 
 // What zelk20ctl monitor --csv writes: the frames' log and its events beside

@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "cli/cli_texts.h"
-#include "cli/mqtt_publisher.h"
-#include "link/file_refusal.h"
+#include "mqtt/mqtt_texts.h"
+#include "mqtt/mqtt_publisher.h"
+#include "files/file_refusal.h"
 #include "parameter/config_file.h"
 #include "link/port_names.h"
 
@@ -95,31 +96,31 @@ std::optional<std::size_t> last_giving(std::span<const std::string_view> argumen
 
 // What --mqtt's broker could not take, or the CA it could not be given.
 std::optional<Refusal> mqtt_refusal(const Options& options) {
-    const std::string longest = std::to_string(mqtt_longest_string);
+    const std::string longest = std::to_string(mqtt::mqtt_longest_string);
     const std::string& user = options.mqtt->user;
-    switch (mqtt_text_fault(user)) {
-    case MqttTextFault::none: break;
-    case MqttTextFault::not_utf8: return Refusal{&texts::mqtt_user_not_utf8}.about("--mqtt");
-    case MqttTextFault::control_character: return Refusal{&texts::mqtt_user_control}.about("--mqtt");
-    case MqttTextFault::too_long:
-        return Refusal{&texts::mqtt_user_too_long, std::to_string(user.size()), longest}.about("--mqtt");
+    switch (mqtt::mqtt_text_fault(user)) {
+    case mqtt::MqttTextFault::none: break;
+    case mqtt::MqttTextFault::not_utf8: return Refusal{&mqtt::texts::mqtt_user_not_utf8}.about("--mqtt");
+    case mqtt::MqttTextFault::control_character: return Refusal{&mqtt::texts::mqtt_user_control}.about("--mqtt");
+    case mqtt::MqttTextFault::too_long:
+        return Refusal{&mqtt::texts::mqtt_user_too_long, std::to_string(user.size()), longest}.about("--mqtt");
     }
-    if (const std::size_t password = mqtt_password().size(); password > mqtt_longest_string) {
-        return Refusal{&texts::mqtt_password_too_long, std::to_string(password), longest};
+    if (const std::size_t password = mqtt_password().size(); password > mqtt::mqtt_longest_string) {
+        return Refusal{&mqtt::texts::mqtt_password_too_long, std::to_string(password), longest};
     }
     const std::string name = monitor_name(options);
-    const std::size_t own = longest_topic_size(published_topics(name, std::nullopt));
-    if (own > mqtt_longest_string) {
-        return Refusal{&texts::mqtt_name_too_long, std::to_string(own), longest}.about("--name");
+    const std::size_t own = mqtt::longest_topic_size(mqtt::published_topics(name, std::nullopt));
+    if (own > mqtt::mqtt_longest_string) {
+        return Refusal{&mqtt::texts::mqtt_name_too_long, std::to_string(own), longest}.about("--name");
     }
-    const std::size_t all = longest_topic_size(published_topics(name, options.discovery_prefix));
-    if (all > mqtt_longest_string) {
-        return Refusal{&texts::mqtt_discovery_too_long, std::to_string(all), longest}.about("--mqtt-discovery");
+    const std::size_t all = mqtt::longest_topic_size(mqtt::published_topics(name, options.discovery_prefix));
+    if (all > mqtt::mqtt_longest_string) {
+        return Refusal{&mqtt::texts::mqtt_discovery_too_long, std::to_string(all), longest}.about("--mqtt-discovery");
     }
     if (options.mqtt_ca) {
-        if (!options.mqtt->tls) return Refusal{&texts::mqtt_ca_needs_tls}.about("--mqtt-ca");
+        if (!options.mqtt->tls) return Refusal{&mqtt::texts::mqtt_ca_needs_tls}.about("--mqtt-ca");
         if (const std::optional<std::string> why = unreadable(*options.mqtt_ca, options.language)) {
-            return Refusal{&texts::mqtt_ca_unreadable, *options.mqtt_ca, *why}.about("--mqtt-ca");
+            return Refusal{&mqtt::texts::mqtt_ca_unreadable, *options.mqtt_ca, *why}.about("--mqtt-ca");
         }
     }
     return std::nullopt;
@@ -159,8 +160,8 @@ public:
             options.discovery_prefix = std::string(default_discovery_prefix);
         } else if (argument.starts_with(discovery) && argument[discovery.size()] == '=') {
             const std::string_view prefix = argument.substr(discovery.size() + 1);
-            if (mqtt_text_fault(prefix) == MqttTextFault::not_utf8) return Refusal{&texts::mqtt_prefix_not_utf8};
-            if (!topic_prefix_allowed(prefix)) return Refusal{&texts::mqtt_prefix, prefix};
+            if (mqtt::mqtt_text_fault(prefix) == mqtt::MqttTextFault::not_utf8) return Refusal{&mqtt::texts::mqtt_prefix_not_utf8};
+            if (!mqtt::topic_prefix_allowed(prefix)) return Refusal{&mqtt::texts::mqtt_prefix, prefix};
             options.discovery_prefix = std::string(prefix);
         } else if (!argument.empty() && argument.front() == '-') {
             return take_valued(argument);
@@ -184,9 +185,9 @@ public:
             return Refusal{&texts::csv_format_needs_csv};
         }
         if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
-        if (!monitor && options.mqtt) return Refusal{&texts::mqtt_goes_with_monitor};
+        if (!monitor && options.mqtt) return Refusal{&mqtt::texts::mqtt_goes_with_monitor};
         if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
-            return Refusal{&texts::mqtt_options};
+            return Refusal{&mqtt::texts::mqtt_options};
         }
         if (options.mqtt) {
             if (std::optional<Refusal> refusal = mqtt_refusal(options)) return refusal;
@@ -235,13 +236,13 @@ private:
             return Refusal{&texts::csv_format_values};
         }
         if (option == "--mqtt") {
-            if (!mqtt_available()) return Refusal{&texts::mqtt_not_here};
-            options.mqtt = given ? parse_broker_url(*given) : std::nullopt;
-            return options.mqtt ? std::nullopt : std::optional(Refusal{&texts::mqtt_url, given.value_or("")});
+            if (!mqtt::mqtt_available()) return Refusal{&mqtt::texts::mqtt_not_here};
+            options.mqtt = given ? mqtt::parse_broker_url(*given) : std::nullopt;
+            return options.mqtt ? std::nullopt : std::optional(Refusal{&mqtt::texts::mqtt_url, given.value_or("")});
         }
         if (option == "--name") {
-            if (given && mqtt_text_fault(*given) == MqttTextFault::not_utf8) return Refusal{&texts::mqtt_name_not_utf8};
-            if (!given || !topic_level_allowed(*given)) return Refusal{&texts::mqtt_name, given.value_or("")};
+            if (given && mqtt::mqtt_text_fault(*given) == mqtt::MqttTextFault::not_utf8) return Refusal{&mqtt::texts::mqtt_name_not_utf8};
+            if (!given || !mqtt::topic_level_allowed(*given)) return Refusal{&mqtt::texts::mqtt_name, given.value_or("")};
             options.name = std::string(*given);
             return std::nullopt;
         }
@@ -321,7 +322,7 @@ Language language_asked(std::span<const std::string_view> arguments) {
 }
 
 std::string monitor_name(const Options& options) {
-    return options.name.value_or(default_monitor_name(this_host_name(), options.port));
+    return options.name.value_or(mqtt::default_monitor_name(mqtt::this_host_name(), options.port));
 }
 
 std::string mqtt_password() {

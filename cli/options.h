@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/mqtt_settings.h"
-#include "link/status_log.h"
+#include "mqtt/mqtt_settings.h"
+#include "records/status_log.h"
 #include "texts/text_sets.h"
 
 namespace zelk20::cli {
@@ -35,8 +35,8 @@ struct Options {
     std::optional<long> frames;
     std::optional<double> seconds;
     // monitor --mqtt
-    std::optional<BrokerAddress> mqtt;
-    std::optional<std::string> name;              // default_monitor_name when not given
+    std::optional<mqtt::BrokerAddress> mqtt;
+    std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
     // read
@@ -85,7 +85,7 @@ Language language_asked(std::span<const std::string_view> arguments);
 // that cannot be read (with the system's reason).
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
 
-// The name a monitor publishes under: --name, or default_monitor_name.
+// The name a monitor publishes under: --name, or mqtt::default_monitor_name.
 std::string monitor_name(const Options& options);
 
 // The broker's password, from the environment variable ZELK20_MQTT_PASSWORD

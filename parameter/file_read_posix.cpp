@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "link/file_kind_posix.h"
+#include "files/file_kind_posix.h"
 #include "parameter/config_file.h"
 
 namespace zelk20 {

@@ -3,7 +3,7 @@
 #endif
 #include <windows.h>
 
-#include "link/file_refusal.h"
+#include "files/file_refusal.h"
 #include "parameter/config_file.h"
 
 namespace zelk20 {

@@ -13,6 +13,6 @@ if ! cmake --build build-asan -j"$(nproc)" >build-asan/build.log 2>&1; then
   exit 1
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
 echo "sanitize: running the suite under ASan and UBSan"
 ctest --test-dir build-asan -j"$(nproc)" --output-on-failure --timeout 240

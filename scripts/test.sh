@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors, checks that the standard-C++ core
+# Checks that every include keeps to the layout table in README.md, sets up,
+# builds with warnings as errors, checks that the standard-C++ core
 # still cross-compiles for Windows and, where wine is installed (always in CI),
 # that the Windows zelk20ctl.exe works under Wine, and where the Windows Qt is
 # built too (always in CI), the Windows windows and their installer; runs the
@@ -7,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/check-layers.py
 ZELK20_WERROR=ON scripts/setup.sh
 scripts/cross-windows.sh
 if command -v wine >/dev/null || [ "${CI:-}" = true ]; then

@@ -61,7 +61,7 @@ check "the zip holds the programs, licence and README, and no DLL" 0 zelk20.exe 
 
 # The test program; Qt Test writes its log to a file (a program without a
 # console would send it to the debugger).
-test_exe=build-windows-gui/tests/windows/zelk20-windows-gui-test.exe
+test_exe=build-windows-gui/tests/microsoft_windows/zelk20-windows-gui-test.exe
 code=0
 timeout 300 wine "$test_exe" -o "$(windows_path "$work/gui-test.txt"),txt" >"$work/gui-test.out" 2>&1 </dev/null || code=$?
 touch "$work/gui-test.txt"

@@ -123,4 +123,18 @@ std::string conversion_error_text(std::span<const char, 2> field, Language langu
     return shown + (language == Language::german ? " ist kein gültiger Integerwert." : " is not a valid integer value.");
 }
 
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string text;
+    auto value = values.begin();
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern.compare(at, 2, "{}") == 0 && value != values.end()) {
+            text += *value++;
+            ++at;
+        } else {
+            text += pattern[at];
+        }
+    }
+    return text;
+}
+
 }  // namespace zelk20

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 // The German and English texts of the windows, as plain data: the windows
@@ -18,6 +20,10 @@ struct Message {
     const char* english;
     std::string_view in(Language language) const { return language == Language::german ? german : english; }
 };
+
+// `pattern` with each "{}" replaced by the next of `values`: the additions'
+// texts mark where a value goes so.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // What a switched control's text says. Several controls may say the same:
 // the alarm captions of the main window name the event rows of the

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "parameter/file_replacement.h"
+#include "files/file_replacement.h"
 
 class QFile;
 

@@ -275,7 +275,7 @@ std::optional<QString> TVerlauf::draw_report(QIODevice& out) {
     if (plot_ == nullptr) build_controls();
     if (!isVisible()) plot_->rebuild();
     const auto [from, to] = plot_->shown_span();
-    cli::ReportFacts facts{.written = std::chrono::system_clock::now(),
+    report::ReportFacts facts{.written = std::chrono::system_clock::now(),
                            .port = port_name_,
                            .device = device_,
                            .configuration = configuration_,
@@ -289,7 +289,7 @@ std::optional<QString> TVerlauf::draw_report(QIODevice& out) {
             std::chrono::duration<double>(2 * history_gap_after).count()) {
         facts.present = history_.points().back().values;
     }
-    return write_report_pages(out, cli::service_report_text(facts, language_), *plot_, events_->rows_between(from, to),
+    return write_report_pages(out, report::service_report_text(facts, language_), *plot_, events_->rows_between(from, to),
                               language_);
 }
 

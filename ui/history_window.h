@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "link/history.h"
-#include "link/status_log.h"
+#include "history/history.h"
+#include "records/status_log.h"
 #include "parameter/line_messages.h"
 #include "texts/text_sets.h"
 

@@ -21,7 +21,7 @@
 
 #include "parameter/config_file.h"
 #include "parameter/exchange.h"
-#include "parameter/file_replacement.h"
+#include "files/file_replacement.h"
 #include "parameter/line_messages.h"
 #include "ui/controls.h"
 #include "ui/file_dialogs.h"

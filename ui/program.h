@@ -1,14 +1,14 @@
 #pragma once
 
 #include "parameter/line_messages.h"
+#include "process/version.h"
 
 class TForm1;
 class Tpara;
 class TInfo;
 class TVerlauf;
 
-// The program's version, from the build (CMake's project version).
-inline constexpr char program_version[] = ZELK20_VERSION;
+using zelk20::program_version;
 // The version line the info window shows.
 inline constexpr char program_version_line[] = "Version " ZELK20_VERSION;
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "link/history.h"
-#include "link/status_log.h"
+#include "history/history.h"
+#include "records/status_log.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

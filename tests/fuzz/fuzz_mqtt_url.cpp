@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/mqtt_settings.h"
+#include "mqtt/mqtt_settings.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace zelk20::cli;
+    using namespace zelk20::mqtt;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     if (const std::optional<BrokerAddress> broker = parse_broker_url(text)) {

@@ -4,7 +4,7 @@
 
 #include <QTableView>
 
-#include "link/history.h"
+#include "history/history.h"
 #include "texts/text_sets.h"
 
 // The history window's list of events (`events`): time, event and state,

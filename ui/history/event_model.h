@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-#include "link/history.h"
+#include "history/history.h"
 #include "texts/text_sets.h"
 
 namespace zelk20::ui {

@@ -14,7 +14,7 @@
 
 #include <qcustomplot.h>
 
-#include "link/history_view.h"
+#include "history/history_view.h"
 #include "link/text_rules.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "link/history.h"
+#include "history/history.h"
 #include "texts/text_sets.h"
 
 class QCheckBox;

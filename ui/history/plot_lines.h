@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QIcon>
 
-#include "link/history.h"
+#include "history/history.h"
 
 class QCPGraph;
 

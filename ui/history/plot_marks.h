@@ -5,7 +5,7 @@
 
 #include <qcustomplot.h>
 
-#include "link/history_view.h"
+#include "history/history_view.h"
 
 // What the history plot draws in an axis rect besides its lines: a band in
 // its lamp's colour along the top for each alarm lit (a lane per lamp), the

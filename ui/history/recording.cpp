@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "link/file_refusal.h"
+#include "files/file_refusal.h"
 #include "ui/file_saving.h"
 #include "ui/message_text.h"
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "link/history.h"
-#include "link/recorder.h"
+#include "history/history.h"
+#include "records/recorder.h"
 #include "texts/text_sets.h"
 
 // The history window's recording: every frame to a CSV file in the format

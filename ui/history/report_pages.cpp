@@ -48,7 +48,7 @@ private:
 
 }  // namespace
 
-std::optional<QString> write_report_pages(QIODevice& out, const cli::ReportText& report, HistoryPlot& plot,
+std::optional<QString> write_report_pages(QIODevice& out, const report::ReportText& report, HistoryPlot& plot,
                                           const QList<QStringList>& events, Language language) {
     QPdfWriter writer(&out);
     writer.setPageSize(QPageSize(QPageSize::A4));

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/service_report.h"
+#include "report/service_report.h"
 
 // The service report as a PDF of A4 pages, in black text: its head, the
 // module's configuration, the present values and lamps and the plot (its
@@ -20,7 +20,7 @@ class HistoryPlot;
 // Writes it into `out`, open for writing; the reason when the drawing
 // fails. Whether its bytes reached the file is for the caller to check:
 // the PDF writer does not say.
-std::optional<QString> write_report_pages(QIODevice& out, const cli::ReportText& text, HistoryPlot& plot,
+std::optional<QString> write_report_pages(QIODevice& out, const report::ReportText& text, HistoryPlot& plot,
                                           const QList<QStringList>& events, Language language);
 
 }  // namespace zelk20::ui

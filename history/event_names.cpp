@@ -1,0 +1,42 @@
+#include "history/event_names.h"
+
+namespace zelk20 {
+
+namespace {
+
+std::string_view step_name(ConfigurationStep step) {
+    switch (step) {
+    case ConfigurationStep::loaded: return "configuration_loaded";
+    case ConfigurationStep::written: return "configuration_written";
+    case ConfigurationStep::defaults: return "defaults_filled_in";
+    case ConfigurationStep::file_opened: return "file_opened";
+    case ConfigurationStep::file_saved: return "file_saved";
+    }
+    return {};
+}
+
+}  // namespace
+
+const AlarmNames& alarm_names_of_lamp(std::size_t lamp) {
+    const std::uint8_t bit = lamp_alarm_bits.at(lamp);
+    for (const AlarmNames& names : alarm_bit_names) {
+        if (names.bit == bit) return names;
+    }
+    return alarm_bit_names.back();  // every lamp's bit is in the table; the test holds it
+}
+
+EventWords event_words(const HistoryEvent& event, EventReader reader) {
+    switch (event.subject) {
+    case HistorySubject::alarm: {
+        const AlarmNames& names = alarm_names_of_lamp(event.lamp);
+        return {reader == EventReader::log_file ? names.column : names.key, event.on ? "on" : "off"};
+    }
+    case HistorySubject::link: return {"link", event.on ? "silent" : "back"};
+    case HistorySubject::hand_over: return {"hand_over", event.on ? "handed_over" : "back"};
+    case HistorySubject::configuration:
+        return {reader == EventReader::log_file ? step_name(event.step) : "configuration", event.detail};
+    }
+    return {};
+}
+
+}  // namespace zelk20

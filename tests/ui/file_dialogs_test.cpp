@@ -1,0 +1,118 @@
+// What every file dialog of the program does alike, on the offscreen platform
+// (Qt's own dialog): files' types told by their names, never by reading
+// them, and no folder of the system's views of the kernel and its devices
+// kept for the next run.
+#include <filesystem>
+#include <optional>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tests/support/window_fixture.h"
+#include "ui/file_dialogs.h"
+
+using namespace zelk20::test;
+using zelk20::ui::make_dialog;
+using zelk20::ui::run_file_dialog;
+
+class FileDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fresh_settings(); }
+    void types_go_by_the_name_data();
+    void types_go_by_the_name();
+    void system_folders_are_not_kept_data();
+    void system_folders_are_not_kept();
+    void system_folder_kept_before_is_not_opened();
+
+private:
+    // Where a dialog of `window` named `name` opens when it has returned no file yet, as in a new run.
+    static QString opening_folder(QWidget* window, const char* name) {
+        QFileDialog* dialog = make_dialog(window, name);
+        QString opened_in;
+        when_modal<QFileDialog>([&opened_in](QFileDialog* shown) {
+            opened_in = shown->directory().absolutePath();
+            shown->reject();
+        });
+        QString none;
+        run_file_dialog(dialog, none);
+        return opened_in;
+    }
+};
+
+void FileDialogsTest::types_go_by_the_name_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("png");  // the type says PNG
+    QTest::newRow("a PNG file named .png") << "plot.png" << true;
+    QTest::newRow("a PNG file without extension") << "plot" << false;
+}
+
+// A file whose name does not tell is not opened to find its type: in /proc
+// such a file may never end.
+void FileDialogsTest::types_go_by_the_name() {
+    QFETCH(QString, name);
+    QFETCH(bool, png);
+    QTemporaryDir folder;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(folder.filePath(name), "PNG"));
+    QWidget window;
+    window.setObjectName("fenster");
+    QFileDialog* dialog = make_dialog(&window, "dialog");
+    dialog->setDirectory(folder.path());
+    dialog->show();
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    QVERIFY(files != nullptr);
+    // The folder is read in the background.
+    const auto type = [&] { return files->type(files->index(folder.filePath(name))); };
+    QTRY_VERIFY_WITH_TIMEOUT(!type().isEmpty(), 10000);
+    QVERIFY2(type().contains("PNG") == png, qPrintable(type()));
+    dialog->reject();
+}
+
+void FileDialogsTest::system_folders_are_not_kept_data() {
+    QTest::addColumn<QString>("file");  // returned by the dialog; "linked" a file in a folder linked to /proc
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("/proc") << "/proc/self/status" << false;
+    QTest::newRow("/sys") << "/sys/kernel/address_bits" << false;
+    QTest::newRow("/dev") << "/dev/null" << false;
+    QTest::newRow("a folder linked to /proc/self") << "linked" << false;
+    QTest::newRow("a folder of the user's") << "" << true;
+}
+
+void FileDialogsTest::system_folders_are_not_kept() {
+    QFETCH(QString, file);
+    QFETCH(bool, kept);
+    QTemporaryDir earlier;
+    QTemporaryDir later;
+    if (file.isEmpty()) file = later.filePath("plot.png");
+    if (file == "linked") {
+        std::filesystem::create_symlink("/proc/self", later.filePath("view").toStdString());
+        file = later.filePath("view/status");
+    }
+    QWidget window;
+    window.setObjectName("fenster");
+    QString last;
+    answer_next_dialog(earlier.filePath("first.png"));
+    QCOMPARE(run_file_dialog(make_dialog(&window, "dialog"), last), std::optional<QString>(earlier.filePath("first.png")));
+    answer_next_dialog(file);
+    QCOMPARE(run_file_dialog(make_dialog(&window, "dialog"), last), std::optional<QString>(file));
+    QCOMPARE(opening_folder(&window, "dialog"), kept ? QFileInfo(file).absolutePath() : earlier.path());
+}
+
+// A folder kept by an earlier version is not opened again either.
+void FileDialogsTest::system_folder_kept_before_is_not_opened() {
+    QWidget window;
+    window.setObjectName("fenster");
+    QSettings().setValue("fenster/dialog/folder", "/proc/self");
+    QVERIFY(opening_folder(&window, "dialog") != "/proc/self");
+}
+
+QTEST_MAIN(FileDialogsTest)
+#include "file_dialogs_test.moc"
