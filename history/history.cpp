@@ -47,9 +47,8 @@ void widen(HistoryBucket& bucket, const StatusValues& values) {
 
 }  // namespace
 
-double History::axis_seconds(Steady steady) {
-    if (!origin_) origin_.emplace(std::chrono::system_clock::now(), steady);
-    return std::chrono::duration<double>(origin_->first.time_since_epoch() + (steady - origin_->second)).count();
+double History::axis_seconds(Steady steady) const {
+    return std::chrono::duration<double>(origin_.wall.time_since_epoch() + (steady - origin_.steady)).count();
 }
 
 History::Time History::wall_time_at(double axis) const {
@@ -104,7 +103,6 @@ HistoryEvent EventTracker::handed_back(Moment at) {
 
 std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) {
     const Time time = at.wall;
-    if (!origin_) origin_.emplace(at.wall, at.steady);
     const double axis = axis_seconds(at.steady);
     if (!points_.empty()) {
         const auto since = at.steady - last_arrival_;

@@ -146,6 +146,10 @@ public:
     using Time = std::chrono::system_clock::time_point;
     using Steady = std::chrono::steady_clock::time_point;
 
+    // The time axis begins at `origin`: its wall-clock time against the
+    // monotonic one, fixed from here on.
+    explicit History(Moment origin = Moment::now()) : origin_(origin) {}
+
     // An accepted frame: adds its point and returns the events it brings:
     // the link back after a silence, then each lamp whose alarm bit differs
     // from the frame before (from all lamps off at the start). A silence or a
@@ -187,7 +191,7 @@ public:
     // wall-clock time to label a place on it with, from the point nearest
     // before it (or the first), so that times before a change of the
     // computer's clock are labelled as they were then.
-    double axis_seconds(Steady steady);
+    double axis_seconds(Steady steady) const;
     Time wall_time_at(double axis) const;
     // What the plot shows at `axis`: the nearest point within `reach`
     // seconds, the bucket there, or the gap it lies in; nothing before the
@@ -208,8 +212,8 @@ private:
     std::deque<HistoryEvent> events_;
     EventTracker tracker_;
     HistoryGap gap_pending_ = HistoryGap::none;
-    // The wall clock against the monotonic one at the first moment seen.
-    std::optional<std::pair<Time, Steady>> origin_;
+    // The wall clock against the monotonic one when the history began.
+    Moment origin_;
     Steady last_arrival_{};
     std::uint64_t events_dropped_ = 0;
     std::uint64_t changes_folded_ = 0;

@@ -142,7 +142,6 @@ public:
     // when it reached none), so that showing it never lists the system's ports.
     const std::string& current_device() const { return current_device_; }
     const SerialPort& port() const { return port_; }
-    const FrameAssembler& assembler() const { return assembler_; }
     // What the link is doing now, from the last poll and watchdog ticks.
     LinkState state() const;
 

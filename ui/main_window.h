@@ -42,7 +42,10 @@ public:
     // corner, title bar and all, as the windowing system places its windows.
     void setVisible(bool visible) override;
 
+    // The creation handler, run once from the constructor: it sets nothing up;
+    // the window is built in the constructor. Kept as the window's own handler.
     void FormCreate() {}
+    // "Parametrierung": hands the port to the parameter window and shows it.
     void Button1Click();
     // The parameter window's close hands the port back: the main window is
     // enabled, its poll tick restarted and its port opened again.
@@ -52,15 +55,21 @@ public:
     void configuration_known(const zelk20::ParameterSet& set);
     // The history window records to `file`, or (empty) no longer records.
     void recording_changed(const QString& file);
+    // "Info..." (named for saving, as the menu item once was): shows the info window.
     void speicher_dateiClick();
     void verlaufClick();
     void Beenden1Click();
     void deutschClick();
     void englischClick();
+    // The poll tick: opens the port on its first tick, reads, feeds the frame assembler.
     void Timer1Timer();
+    // The link watchdog: blanks values and lamps after a silent second.
     void Timer2Timer();
+    // Ends a flash of the update indicator.
     void Timer3Timer();
+    // Shows one accepted status frame: the labels and the lamps.
     void ausfuehren(std::span<const std::uint8_t> frame);
+    // Opens the current port (COMx from the list) for monitoring.
     void oeffnecom();
     void schliessecom();
     // Tooltips of the port list and its items: the device each COMk reaches

@@ -39,9 +39,13 @@ public:
     void FormCreate();
     void FormClose();
     void schliessenClick();
+    // "Konfiguration laden": reads the module's configuration into the window.
     void laden();
+    // "Konfiguration schreiben": writes the window's configuration to the module.
     void Button2Click();
+    // "KORVA Standard": fills in the maker's defaults.
     void Button3Click();
+    // One transfer attempt, a read or a write as the button asked.
     void sende_ff();
     void Timer1Timer();
     void Timer3Timer();

@@ -7,16 +7,12 @@
 #include "cli/printed_lines.h"
 #include "link/status_frame.h"
 #include "parameter/config_file.h"
-#include "tests/support/test_frames.h"
+#include "tests/support/frame_values.h"
 
 namespace zelk20::cli {
 namespace {
 
-StatusValues values_of(const test::Bytes& frame) {
-    const auto values = accepted_status_values(frame);
-    EXPECT_TRUE(values);
-    return values.value_or(StatusValues{});
-}
+using test::values_of;
 
 TEST(StatusLine, ShowsEveryChannelsLabelTextsAndTheLitLampsByName) {
     struct Case {

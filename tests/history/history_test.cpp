@@ -111,10 +111,10 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        History history;
+        Clocks clocks;
+        History history(clocks.now);
         // Fed the same: what zelk20ctl monitor publishes, without a history.
         EventTracker tracker;
-        Clocks clocks;
         std::vector<std::string> returned;
         std::vector<std::string> tracked;
         for (const Step& step : c.steps) {
@@ -188,8 +188,8 @@ TEST(History, OrderAndGapsFollowTheMonotonicClockWhateverTheWallClockDoes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        History history;
         Clocks clocks;
+        History history(clocks.now);
         std::vector<Moment> fed = {clocks.now};
         history.frame(clocks.now, {});
         for (const Frame& frame : row.frames) {
@@ -235,8 +235,8 @@ TEST(History, StandingAlarmsAreTheLampsTheLastFrameLit) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        History history;
         Clocks clocks;
+        History history(clocks.now);
         for (std::uint8_t alarm : row.alarms) {
             StatusValues values;
             values.alarm = alarm;
@@ -256,8 +256,8 @@ TEST(History, StandingAlarmsAreTheLampsTheLastFrameLit) {
 
 TEST(History, KeepsTheLatestHourAndMoreAndDropsTheOldest) {
     static_assert(history_point_capacity >= 60 * 60 * 5, "an hour at five frames a second");
-    History history;
     const auto start = std::chrono::system_clock::time_point{} + 1000h;
+    History history({start, std::chrono::steady_clock::time_point{}});
     StatusValues values;
     for (std::size_t k = 0; k < history_point_capacity + 10; ++k) {
         values.measured_hundredths[0] = static_cast<std::uint16_t>(k);
@@ -307,8 +307,8 @@ TEST(History, FlickeringAlarmsFoldIntoOneRowAndOldEventsDropOut) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        History history;
         Clocks clocks;
+        History history(clocks.now);
         std::size_t changes = 0;
         for (const auto& [after, alarm] : row.frames) {
             StatusValues values;
@@ -324,8 +324,8 @@ TEST(History, FlickeringAlarmsFoldIntoOneRowAndOldEventsDropOut) {
         EXPECT_EQ(history.changes_folded(), row.changes - row.rows.size());
     }
 
-    History history;
     Clocks clocks;
+    History history(clocks.now);
     history.configuration(clocks.now, ConfigurationStep::written);
     clocks += history_event_span;
     history.watchdog(clocks.now, false);

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 // Both clocks, starting on a whole bucket of the time axis.
 struct Feed {
-    History history;
     Moment now{std::chrono::system_clock::time_point{} + 1000h, std::chrono::steady_clock::time_point{} + 5h};
+    History history{now};
 
     void frame(std::uint8_t alarm = 0, std::uint16_t u1 = 2400, std::chrono::milliseconds after = 200ms) {
         now.wall += after;

@@ -9,16 +9,12 @@
 
 #include "records/local_time.h"
 #include "records/status_log.h"
-#include "tests/support/test_frames.h"
+#include "tests/support/frame_values.h"
 
 namespace zelk20 {
 namespace {
 
-StatusValues values_of(const test::Bytes& frame) {
-    const auto values = accepted_status_values(frame);
-    EXPECT_TRUE(values);
-    return values.value_or(StatusValues{});
-}
+using test::values_of;
 
 class LocalTime : public ::testing::Test {
 protected:

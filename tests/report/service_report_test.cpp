@@ -9,16 +9,12 @@
 
 #include "parameter/config_file.h"
 #include "report/service_report.h"
-#include "tests/support/test_frames.h"
+#include "tests/support/frame_values.h"
 
 namespace zelk20::report {
 namespace {
 
-StatusValues values_of(const test::Bytes& frame) {
-    const auto values = accepted_status_values(frame);
-    EXPECT_TRUE(values);
-    return values.value_or(StatusValues{});
-}
+using test::values_of;
 
 TEST(ServiceReportText, SaysTheModuleItsConfigurationAndThePresentValuesOrThatTheyAreNotKnown) {
     const ReadAnswer read{.set = maker_defaults, .version = "V1.3", .fa_number = "25110400731"};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+#include "link/serial_port.h"
+#include "parameter/transfer.h"
+
+// What the commands share: how a port that failed is said, whether a stop
+// was asked, where a file went, and how a load or write that failed ends.
+namespace zelk20::cli {
+
+using Clock = std::chrono::steady_clock;
+
+std::string port_failure(const Options& options, OpenFailure failure, std::string_view system_text);
+bool stop_asked();
+// Where a file named on the command line lies, for a message that says
+// where it went whatever the folder the command ran in.
+std::string full_path(const std::string& file);
+// The end of a load or write that did not succeed, reported; its exit code.
+int failed_transfer(const Options& options, const TransferResult& result, std::ostream& err);
+
+}  // namespace zelk20::cli

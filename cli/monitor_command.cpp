@@ -1,0 +1,221 @@
+#include "cli/commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <ostream>
+
+#include "cli/cli_texts.h"
+#include "cli/command_steps.h"
+#include "cli/csv_log.h"
+#include "cli/printed_lines.h"
+#include "history/history.h"
+#include "link/monitor_link.h"
+#include "link/port_names.h"
+#include "mqtt/mqtt_publisher.h"
+#include "mqtt/mqtt_texts.h"
+#include "process/stop_signals.h"
+#include "process/version.h"
+
+namespace zelk20::cli {
+
+namespace {
+
+mqtt::MqttSettings mqtt_settings(const Options& options) {
+    return {.broker = *options.mqtt,
+            .password = mqtt_password(),
+            .name = monitor_name(options),
+            .discovery_prefix = options.discovery_prefix,
+            .ca_file = options.mqtt_ca,
+            .language = options.language,
+            .version = ZELK20_VERSION};
+}
+
+// A connection's news in words, as the monitor tells it.
+std::string mqtt_report_text(const mqtt::MqttReport& report, const mqtt::BrokerAddress& broker, Language language) {
+    const std::string place = mqtt::broker_place(broker);
+    switch (report.notice) {
+    case mqtt::MqttNotice::connected: return fill(mqtt::texts::mqtt_connected.in(language), {place});
+    case mqtt::MqttNotice::unreachable: return fill(mqtt::texts::mqtt_unreachable.in(language), {place, report.reason});
+    case mqtt::MqttNotice::lost: return fill(mqtt::texts::mqtt_lost.in(language), {place, report.reason});
+    case mqtt::MqttNotice::login_refused: return fill(mqtt::texts::mqtt_login_refused.in(language), {place, report.reason});
+    case mqtt::MqttNotice::tls_failed: return fill(mqtt::texts::mqtt_tls_failed.in(language), {place, report.reason});
+    case mqtt::MqttNotice::not_set_up: return fill(mqtt::texts::mqtt_not_set_up.in(language), {place, report.reason});
+    case mqtt::MqttNotice::publish_refused: return fill(mqtt::texts::mqtt_publish_refused.in(language), {place, report.reason});
+    }
+    return {};
+}
+
+// What a monitor run shows, writes, publishes and counts. Every line begins
+// with the local time of day, so that a log kept from the terminal says when.
+// The history core's tracker makes the events of each frame and watchdog
+// tick, as the history window lists them, for the CSV's events file and the
+// broker; nothing else is kept, so that a service that runs for months holds
+// only what it is writing and sending.
+class MonitorReport {
+public:
+    MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvLog>& csv,
+                  std::optional<mqtt::MqttPublisher>& publisher)
+        : options_(options),
+          out_(out),
+          err_(err),
+          csv_(csv),
+          publisher_(publisher),
+          place_(port_place(options.port, device_path(options.port))) {}
+
+    // Shows the accepted frames of a poll, up to the count asked for.
+    void show(const std::vector<Frame>& frames) {
+        for (const Frame& frame : frames) {
+            const std::optional<StatusValues> values = accepted_status_values(frame.bytes());
+            if (!values) {
+                ++refused_;
+                continue;
+            }
+            // One time for the line, the row and the state, so that they can be matched.
+            const Moment now = Moment::now();
+            if (silence_reported_) tell(now.wall, fill(texts::line_back.in(options_.language), {place_}));
+            silence_reported_ = false;
+            ++shown_;
+            tell(now.wall, status_line(status_display(*values), options_.language));
+            pass_on(events_.frame(now, *values));
+            if (csv_) csv_->frame(now.wall, *values);
+            if (publisher_) publisher_->frame(now.wall, *values);
+            if (enough()) break;
+        }
+    }
+
+    // A watchdog tick: a silent line is told once, until a frame comes again.
+    // A CSV file gone from under the run is noticed here, within a second.
+    void watchdog(bool silent) {
+        const Moment now = Moment::now();
+        if (const std::optional<HistoryEvent> event = events_.watchdog(now, silent)) pass_on({*event});
+        if (publisher_ && silent) publisher_->silent();
+        if (csv_) csv_->check(now.wall);
+        if (!silent || silence_reported_) return;
+        tell(now.wall, fill(texts::line_silent.in(options_.language), {place_}));
+        silence_reported_ = true;
+    }
+
+    // What the broker connection did since the last look, told on the error output.
+    void tell_connection() {
+        if (!publisher_) return;
+        for (const mqtt::MqttReport& report : publisher_->take_reports()) {
+            notice(mqtt_report_text(report, *options_.mqtt, options_.language));
+        }
+    }
+    // A line of news on the error output, with the time of day.
+    void notice(const std::string& line) {
+        err_ << local_clock_time(std::chrono::system_clock::now()) << ' ' << line << '\n' << std::flush;
+    }
+
+    bool enough() const { return options_.frames && shown_ >= *options_.frames; }
+    // No frame to show came in the whole run: the module did not answer.
+    bool none_shown() const { return shown_ == 0; }
+    // The output went away under the run: the reader of a pipe ended (as
+    // SIGPIPE says, where it is not ignored), or the output failed, with the
+    // system's words.
+    bool output_ended() const { return output_closed_ || !output_failure_.empty(); }
+    const std::string& output_failure() const { return output_failure_; }
+
+    std::string summary() const {
+        std::string text =
+            fill(texts::monitor_summary.in(options_.language), {std::to_string(shown_), std::to_string(refused_)});
+        if (publisher_) {
+            const std::string dropped = std::to_string(publisher_->events_dropped());
+            text.append("\n").append(fill(mqtt::texts::mqtt_summary.in(options_.language), {dropped}));
+            for (const mqtt::MqttPublishFailures& failed : publisher_->publish_failures()) {
+                const std::string count = std::to_string(failed.messages);
+                text.append("\n").append(fill(mqtt::texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
+            }
+        }
+        if (csv_ && csv_->rows_lost() > 0) {
+            text.append("\n").append(fill(texts::csv_lost_summary.in(options_.language), {std::to_string(csv_->rows_lost())}));
+        }
+        if (none_shown()) text.append("\n").append(fill(texts::no_frame.in(options_.language), {place_}));
+        return text;
+    }
+
+private:
+    void tell(std::chrono::system_clock::time_point time, const std::string& line) {
+        if (output_ended()) return;
+        errno = 0;
+        out_ << local_clock_time(time) << ' ' << line << '\n' << std::flush;
+        if (out_) return;
+        if (errno == EPIPE) {
+            output_closed_ = true;
+        } else {
+            output_failure_ = std::strerror(errno != 0 ? errno : EIO);
+        }
+    }
+
+    void pass_on(const std::vector<HistoryEvent>& events) {
+        if (events.empty()) return;
+        if (csv_) csv_->events(events);
+        if (publisher_) {
+            for (const HistoryEvent& event : events) publisher_->event(event);
+        }
+    }
+
+    const Options& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::optional<CsvLog>& csv_;
+    std::optional<mqtt::MqttPublisher>& publisher_;
+    EventTracker events_;
+    const std::string place_;  // the port, as the silence and its end name it
+    long shown_ = 0;
+    long refused_ = 0;
+    bool silence_reported_ = false;
+    bool output_closed_ = false;
+    std::string output_failure_;
+};
+
+}  // namespace
+
+int monitor(const Options& options, std::ostream& out, std::ostream& err) {
+    // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
+    std::optional<CsvLog> csv;
+    std::optional<mqtt::MqttPublisher> publisher;
+    MonitorReport report(options, out, err, csv, publisher);
+    if (options.csv_file) {
+        csv.emplace(CsvLogSettings{.file = *options.csv_file,
+                                   .format = options.csv_format.value_or(CsvFormat::plain),
+                                   .replace = options.csv_replace,
+                                   .daily = options.csv_daily,
+                                   .keep_days = options.csv_keep_days},
+                    options.language, [&report](const std::string& line) { report.notice(line); });
+        if (const std::optional<std::string> refused = csv->start(std::chrono::system_clock::now())) {
+            err << "zelk20ctl: " << *refused << '\n';
+            return exit_bad_input;
+        }
+    }
+    MonitorLink link(options.port);
+    link.open();
+    if (!link.port().is_open()) {
+        err << port_failure(options, link.port().failure(), link.port().failure_text()) << '\n';
+        return exit_port_unavailable;
+    }
+
+    const auto end = options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(*options.seconds))
+                                     : Clock::time_point::max();
+    if (options.mqtt) publisher.emplace(mqtt_settings(options));
+    run_monitor(link, end,
+                {.go_on =
+                     [&] {
+                         report.tell_connection();
+                         return !stop_asked() && !report.enough() && !report.output_ended();
+                     },
+                 .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
+                 .watchdog = [&](bool silent) { report.watchdog(silent); }});
+    report.tell_connection();
+    err << report.summary() << '\n';
+    if (!report.output_failure().empty()) {
+        err << fill(texts::output_failed.in(options.language), {report.output_failure()}) << '\n';
+        return exit_bad_input;
+    }
+    if (csv && csv->rows_lost() > 0) return exit_bad_input;
+    return report.none_shown() ? exit_no_answer : exit_done;
+}
+
+}  // namespace zelk20::cli
