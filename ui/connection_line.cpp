@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 
+#include "records/local_time.h"
 #include "ui/message_text.h"
 
 namespace zelk20::ui {
@@ -14,8 +14,7 @@ namespace zelk20::ui {
 namespace {
 
 QString clock_time(std::chrono::system_clock::time_point time) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count()).toString("HH:mm:ss");
+    return QString::fromStdString(local_time_text(time, LocalTimeForm::clock));
 }
 
 // What the link is doing, in a few words.

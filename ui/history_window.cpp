@@ -4,7 +4,6 @@
 #include <array>
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QBuffer>
 #include <QFile>
@@ -27,6 +26,7 @@
 #include "ui/history/history_plot.h"
 #include "ui/history/recording.h"
 #include "ui/history/report_pages.h"
+#include "records/local_time.h"
 #include "ui/message_text.h"
 #include "ui/picture.h"
 #include "ui/window_place.h"
@@ -85,11 +85,6 @@ QIcon recording_icon() {
     painter.setBrush(QColor(211, 47, 40));
     painter.drawEllipse(1, 1, 10, 10);
     return QIcon(picture);
-}
-
-QString local_text(std::chrono::system_clock::time_point time, const char* format) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count()).toString(format);
 }
 
 }  // namespace
@@ -375,10 +370,9 @@ void TVerlauf::bild_speichernClick() {
 
 QStringList TVerlauf::picture_title() const {
     const auto [from, to] = plot_->shown_span();
-    const bool one_day = local_text(from, "yyyy-MM-dd") == local_text(to, "yyyy-MM-dd");
+    const LocalSpan ends = local_span(from, to);
     const QString span = text(history_texts::from_to, language_)
-                             .arg(local_text(from, "yyyy-MM-dd HH:mm:ss"),
-                                  local_text(to, one_day ? "HH:mm:ss" : "yyyy-MM-dd HH:mm:ss"));
+                             .arg(QString::fromStdString(ends.from), QString::fromStdString(ends.to));
     const QString module =
         module_.isEmpty() ? text(history_texts::module_not_read, language_) : text(history_texts::module, language_).arg(module_);
     QStringList title{module};

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include <QDateTime>
 
+#include "records/local_time.h"
 #include "ui/message_text.h"
 
 namespace zelk20::ui {
@@ -24,18 +24,8 @@ const Message& step_text(ConfigurationStep step) {
     return history_texts::configuration_loaded;
 }
 
-QDateTime local_time_of(const HistoryEvent& event) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(event.time.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count());
-}
-
-// The offset from UTC as the recording writes it: +01:00.
-QString utc_offset(const QDateTime& time) {
-    const int minutes = time.offsetFromUtc() / 60;
-    return QString("%1%2:%3")
-        .arg(minutes < 0 ? '-' : '+')
-        .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
-        .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
+QString local_text(const HistoryEvent& event, LocalTimeForm form) {
+    return QString::fromStdString(local_time_text(event.time, form));
 }
 
 }  // namespace
@@ -58,11 +48,11 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
     case 0: {
         // At the autumn clock change an hour of local times repeats: the
         // offset tells them apart where it changes, and always in the tooltip.
-        const QDateTime time = local_time_of(event);
-        const QString shown = time.toString("yyyy-MM-dd HH:mm:ss,zzz");
-        if (role == Qt::ToolTipRole) return shown + ' ' + utc_offset(time);
-        if (at > 0 && local_time_of(history_.events()[at - 1]).offsetFromUtc() != time.offsetFromUtc()) {
-            return shown + ' ' + utc_offset(time);
+        const QString shown = local_text(event, LocalTimeForm::event);
+        const QString offset = local_text(event, LocalTimeForm::utc_offset);
+        if (role == Qt::ToolTipRole) return shown + ' ' + offset;
+        if (at > 0 && local_text(history_.events()[at - 1], LocalTimeForm::utc_offset) != offset) {
+            return shown + ' ' + offset;
         }
         return shown;
     }
@@ -72,7 +62,7 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
 }
 
 QStringList EventModel::texts_of(const HistoryEvent& event) const {
-    return {local_time_of(event).toString("yyyy-MM-dd HH:mm:ss,zzz"), event_text(event), state_text(event)};
+    return {local_text(event, LocalTimeForm::event), event_text(event), state_text(event)};
 }
 
 QString EventModel::event_text(const HistoryEvent& event) const {

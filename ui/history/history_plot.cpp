@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +19,7 @@
 #include "ui/fonts.h"
 #include "ui/history/plot_lines.h"
 #include "ui/history/plot_marks.h"
+#include "records/local_time.h"
 #include "ui/message_text.h"
 
 namespace zelk20::ui {
@@ -46,11 +46,6 @@ const std::array<std::vector<std::size_t>, 2> band_lanes = {std::vector<std::siz
 constexpr double readout_reach_pixels = 4;
 // A wheel step zooms the time axis by this factor.
 constexpr double wheel_zoom = 0.85;
-
-QString wall_text(std::chrono::system_clock::time_point time, const char* format) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count()).toString(format);
-}
 
 // The time axis runs on the monotonic clock; its labels are the wall-clock
 // times the points had, so that a change of the computer's clock shows as a
@@ -382,7 +377,7 @@ void HistoryPlot::hide_readout() {
 // The time, then each line shown with its value (older data: its lowest and
 // highest in the bucket), then the lamps lit; or in a gap, why there is one.
 QString HistoryPlot::readout_text(const HistorySample& sample) const {
-    QStringList lines{wall_text(sample.time, "yyyy-MM-dd HH:mm:ss")};
+    QStringList lines{QString::fromStdString(local_time_text(sample.time, LocalTimeForm::second))};
     switch (sample.gap) {
     case HistoryGap::silence: return (lines << text(history_texts::gap_silence, language_)).join('\n');
     case HistoryGap::hand_over: return (lines << text(history_texts::gap_hand_over, language_)).join('\n');
