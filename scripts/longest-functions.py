@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-# The longest functions of the program's code (link parameter texts ui cli
-# sim) and its line count, for reviews of how the code reads.
+# The longest functions of the program's code (every source folder but the
+# tests and benchmarks) and its line count, for reviews of how the code reads.
 #   scripts/longest-functions.py [CHECKOUT] [HOW_MANY]
 # A function is a line with '(' that ends in '{' (or whose signature does, a
 # few lines on), at namespace scope (column 0) or inside a class (indent 4); its
@@ -9,7 +9,9 @@
 import os, re, sys, subprocess
 root = sys.argv[1] if len(sys.argv) > 1 else '.'
 top = int(sys.argv[2]) if len(sys.argv) > 2 else 12
-files = subprocess.run(['git', '-C', root, 'ls-files', 'link', 'parameter', 'texts', 'ui', 'cli', 'sim'],
+folders = ['link', 'files', 'parameter', 'texts', 'history', 'records', 'report', 'mqtt', 'process', 'cli', 'ui',
+           'report_drawing', 'sim']
+files = subprocess.run(['git', '-C', root, 'ls-files', *folders],
                        capture_output=True, text=True).stdout.split()
 files = [f for f in files if f.endswith(('.cpp', '.h'))]
 skip = ('#', '//', 'namespace', 'struct', 'class', 'enum', 'using', 'constexpr ', 'inline constexpr', 'static_assert',
