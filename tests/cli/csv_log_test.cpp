@@ -14,6 +14,7 @@
 #include "cli/csv_log.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frames.h"
+#include "tests/support/time_zone.h"
 
 namespace zelk20::cli {
 namespace {
@@ -26,22 +27,9 @@ std::string file_bytes(const std::filesystem::path& path) {
 }
 
 // A zone of the computer's own for the test, with summer time: Central Europe.
-class CentralEuropeanTime : public ::testing::Test {
+class CentralEuropeanTime : public test::TimeZoneTest {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        if (zone) before_ = zone;
-        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (before_) {
-            ::setenv("TZ", before_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
+    void SetUp() override { set_zone("CET-1CEST,M3.5.0,M10.5.0/3"); }
 
     // 2026-12-13 at `hours`:`minutes`:`seconds` local time (UTC+1 in December).
     static system_clock::time_point december_13(int hours, int minutes, double seconds) {
@@ -52,7 +40,6 @@ protected:
     test::TempFolder temp;
 
 private:
-    std::optional<std::string> before_;
 };
 
 TEST_F(CentralEuropeanTime, EachLocalDayHasItsFilesAndOnlyTheDaysKeptStay) {

@@ -9,6 +9,7 @@
 
 #include "history/history.h"
 #include "records/status_log.h"
+#include "tests/support/time_zone.h"
 
 namespace zelk20 {
 namespace {
@@ -21,9 +22,12 @@ std::string without_time(const HistoryEvent& event) {
     return row.substr(row.find(',') + 1);
 }
 
-TEST(EventRows, CarryTheFrameLogsTimeAndColumnNames) {
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
+class EventRowsInUtc : public test::TimeZoneTest {
+protected:
+    void SetUp() override { set_zone("UTC0"); }
+};
+
+TEST_F(EventRowsInUtc, CarryTheFrameLogsTimeAndColumnNames) {
     const auto at = std::chrono::system_clock::from_time_t(1798759805) + 45ms;
     EXPECT_EQ(history_events_csv_header(), "time,event,state");
     EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::alarm, .lamp = 6, .on = true}),
@@ -41,8 +45,6 @@ TEST(EventRows, CarryTheFrameLogsTimeAndColumnNames) {
               "2026-12-31T23:30:05.045+00:00;alarm_hardware_fault;on");
     EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::link, .on = false}, CsvFormat::excel_de),
               "2026-12-31T23:30:05.045+00:00;link;back");
-    ::unsetenv("TZ");
-    ::tzset();
 }
 
 // What the parameter window did: the step names the row, its detail is the

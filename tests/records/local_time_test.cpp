@@ -10,28 +10,14 @@
 #include "records/local_time.h"
 #include "records/status_log.h"
 #include "tests/support/frame_values.h"
+#include "tests/support/time_zone.h"
 
 namespace zelk20 {
 namespace {
 
 using test::values_of;
 
-class LocalTime : public ::testing::Test {
-protected:
-    void set_zone(const char* zone) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    std::optional<std::string> saved_ = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
-};
+class LocalTime : public test::TimeZoneTest {};
 
 std::chrono::system_clock::time_point at(std::time_t seconds, int milliseconds) {
     return std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(milliseconds);
