@@ -391,6 +391,7 @@ private:
         // broker let go only now, after the computer restarted quickly) is
         // put right at once. A broker that refuses the subscription loses
         // only that.
+        own_offlines_unheard_ = 0;  // those of a connection gone never come back
         const int subscribed = mosquitto_subscribe(handle_.get(), nullptr, topics_.availability.c_str(), qos_at_least_once);
         if (subscribed != MOSQ_ERR_SUCCESS && !connection_gone(subscribed)) count_refusal(subscribed);
         // A new connection: everything again, the events from the oldest not acknowledged.
@@ -406,6 +407,12 @@ private:
         const std::string_view payload(static_cast<const char*>(message.payload),
                                        static_cast<std::size_t>(std::max(message.payloadlen, 0)));
         if (payload != offline_word) return;
+        // Its own offline coming back (sent when the link fell silent, heard
+        // after frames came again) is no stale will and needs no answer.
+        if (own_offlines_unheard_ > 0) {
+            --own_offlines_unheard_;
+            return;
+        }
         const std::lock_guard lock(mutex_);
         if (online_) availability_new_ = true;
     }
@@ -467,6 +474,7 @@ private:
             if (!*online) {
                 offline_mid_ = sent.mid;
                 offline_acknowledged_ = sent.mid == 0;
+                if (sent.mid != 0) ++own_offlines_unheard_;
             }
         }
         if (latest) publish(topics_.state, state_json(latest->time, latest->values), qos_at_most_once, true);
@@ -622,6 +630,8 @@ private:
     std::vector<MqttNotice> told_;  // since the last connection
     int offline_mid_ = -1;
     bool offline_acknowledged_ = false;
+    // Offlines this connection sent whose copy from the broker has not come back yet.
+    std::size_t own_offlines_unheard_ = 0;
 
     std::thread thread_;  // last: it starts when all above is ready
 };
