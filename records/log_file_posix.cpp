@@ -3,7 +3,6 @@
 #include "files/file_kind_posix.h"
 
 #include <cerrno>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,23 +18,6 @@ std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_ca
 constexpr int open_flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 }  // namespace
-
-LogFile::~LogFile() { close(); }
-
-LogFile::LogFile(LogFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      locked_by_another_(other.locked_by_another_),
-      created_(other.created_) {}
-
-LogFile& LogFile::operator=(LogFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        locked_by_another_ = other.locked_by_another_;
-        created_ = other.created_;
-    }
-    return *this;
-}
 
 void LogFile::close() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));  // the lock goes with it

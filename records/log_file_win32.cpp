@@ -2,7 +2,6 @@
 
 #include "files/file_refusal.h"
 
-#include <utility>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,23 +29,6 @@ HANDLE open_file(const std::filesystem::path& path, DWORD disposition) {
 }
 
 }  // namespace
-
-LogFile::~LogFile() { close(); }
-
-LogFile::LogFile(LogFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      locked_by_another_(other.locked_by_another_),
-      created_(other.created_) {}
-
-LogFile& LogFile::operator=(LogFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        locked_by_another_ = other.locked_by_another_;
-        created_ = other.created_;
-    }
-    return *this;
-}
 
 void LogFile::close() {
     if (handle_ != -1) ::CloseHandle(native(handle_));  // the lock goes with it
