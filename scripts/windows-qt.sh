@@ -15,6 +15,7 @@
 # draws its pictures from PNGs that the host's Qt Svg renders at build time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts_dir=$PWD/scripts
 
 prefix=${ZELK20_WINDOWS_QT:-/var/cache/zelk20/qt-6.4.2-mingw64-static}
 work=${ZELK20_WINDOWS_QT_WORK:-$(dirname "$prefix")/work}
@@ -48,37 +49,17 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-# apt-get source needs a deb-src entry: the system's own Debian entry, as source.
-if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  echo "windows-qt: adding a deb-src entry for Debian's archive"
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/zelk20-deb-src.sources >/dev/null
-  else
-    grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/zelk20-deb-src.list >/dev/null
-  fi
-  missing+=(--update)
-fi
 if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
-  packages_to_install=()
-  for p in "${missing[@]}"; do [ "$p" = --update ] || packages_to_install+=("$p"); done
-  if ((${#packages_to_install[@]})); then
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-      "${packages_to_install[@]}" >/dev/null
-  fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
 "${sudo_cmd[@]}" mkdir -p "$work"
 "${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$work"
 cd "$work"
 rm -rf src && mkdir src
-(cd src && apt-get source qt6-base qcustomplot >../source.log 2>&1) || {
-  cat source.log
-  echo "windows-qt: could not fetch the source packages" >&2
-  exit 1
-}
+(cd src && "$scripts_dir/debian-source.sh" qt6-base qcustomplot)
 qtbase=$(echo "$work"/src/qt6-base-*/)
 qcustomplot=$(echo "$work"/src/qcustomplot-*/)
 
