@@ -20,6 +20,11 @@ set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "ZELK20 service tool")
 set(CPACK_PACKAGE_EXECUTABLES zelk20 "ZELK20 service tool")
+# The programs lie in the installation folder itself, as in the zip; the
+# Start menu entry must lead there, not to a bin folder that is not made.
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# Apps names the maker as the publisher, as the Info window does.
+set(CPACK_PACKAGE_VENDOR "KORVA Elektronik GmbH")
 set(CPACK_NSIS_DISPLAY_NAME "ZELK20 service tool ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME "ZELK20 service tool")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
@@ -28,8 +33,12 @@ set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
 set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # What the program kept for the user (window places, last folders) goes with it.
+# The installer's own key under the maker is taken here already, so that the
+# maker's key, then empty, goes too.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey HKCU Software\\\\KORVA\\\\ZELK20
-  DeleteRegKey /ifempty HKCU Software\\\\KORVA")
+  DeleteRegKey /ifempty HKCU Software\\\\KORVA
+  DeleteRegKey SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_DIRECTORY}'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # A 64-bit installer, as the programs are: it runs where only 64-bit Windows
 # programs can (Wine without its 32-bit half, say), and installs into the

@@ -5,8 +5,8 @@
 #   COM1   a module as it comes
 #   COM3   a silent module
 #   COM10  a module with Uin1 below power good
-# then the installer is run silently, the installed zelk20.exe started from its
-# place (and, with ZELK20_SCREENSHOTS=DIR, photographed live in German and
+# then the installer is run silently, the installed zelk20.exe started through
+# its Start menu entry (and, with ZELK20_SCREENSHOTS=DIR, photographed live in German and
 # English), and the uninstaller run. Needs the Windows Qt (scripts/windows-qt.sh).
 # Ends with "N passed, M failed" and exits non-zero when anything failed.
 set -euo pipefail
@@ -89,6 +89,12 @@ check "the installer puts the programs, licence and uninstaller in Program Files
 code=0
 find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' >"$out" 2>&1
 check "the installer adds a Start menu entry" 0 "ZELK20 service tool/ZELK20 service tool.lnk"
+start_entry=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'ZELK20 service tool.lnk' | head -n 1)
+code=0
+strings "$start_entry" >"$out" 2>&1 || code=1
+strings -el "$start_entry" >>"$out" 2>&1 || true
+! grep -qi 'bin\\zelk20.exe' "$out" || code=1
+check "the Start menu entry leads to the installed zelk20.exe" 0 "ZELK20 service tool\\zelk20.exe"
 
 code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" monitor --port COM10 --frames 2 >"$out" 2>&1 || code=$?
@@ -113,7 +119,8 @@ code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" --version >"$out" 2>&1 </dev/null || code=$?
 check "the installed zelk20.exe --version answers and ends" 0 "zelk20 $version"
 
-wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" >"$work/zelk20.out" 2>&1 &
+# Started as a technician starts it: through the Start menu entry.
+wine start /unix "$start_entry" >"$work/zelk20.out" 2>&1 &
 program=$!
 window=""
 for _ in $(seq 100); do
@@ -123,7 +130,7 @@ done
 code=0
 [ -n "$window" ] || code=1
 echo "window: ${window:-none}" >"$out"
-check "the installed zelk20.exe opens its main window" 0
+check "the Start menu entry opens zelk20.exe's main window" 0
 if [ -n "$window" ] && [ -n "${ZELK20_SCREENSHOTS:-}" ]; then
   mkdir -p "$ZELK20_SCREENSHOTS"
   sleep 3  # live values from COM1
@@ -151,6 +158,10 @@ if [ -n "$leftovers" ]; then code=1; echo "left behind: $leftovers" >>"$out"; fi
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZELK20 service tool' >/dev/null 2>&1; then
   code=1
   echo "left behind: the uninstall entry in the registry" >>"$out"
+fi
+if wine reg query 'HKLM\Software\KORVA Elektronik GmbH' >/dev/null 2>&1; then
+  code=1
+  echo "left behind: the installer's key under the maker in the registry" >>"$out"
 fi
 if wine reg query 'HKCU\Software\KORVA' >/dev/null 2>&1; then
   code=1
