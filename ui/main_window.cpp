@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -369,6 +370,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         describe_ports();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (isEnabled()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    emit close_refused();
 }
 
 void TForm1::Button1Click() {

@@ -91,6 +91,9 @@ signals:
     void handing_over(const QString& port_name);
     // The port is the monitor's again.
     void port_taken_back();
+    // A close asked for while the parameter window has the port, and ignored:
+    // the parameter window is to come to the front, where the user finishes.
+    void close_refused();
     void language_switched(zelk20::Language language);
     // "Info...": the info window is to show this version line.
     void info_wanted(const QString& version_line);
@@ -101,6 +104,10 @@ signals:
     void port_in_use(const QString& port, const QString& device);
 
 protected:
+    // Greyed while the parameter window has the port, the window does not
+    // close, as a disabled window's close button does nothing on Windows: a
+    // configuration loaded and edited but not yet written must not go with it.
+    void closeEvent(QCloseEvent* event) override;
     // Refreshes the port tooltips just before they can be seen.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

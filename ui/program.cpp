@@ -75,6 +75,10 @@ ProgramWindows start_program() {
     // name, before the main window stops polling and closes the port.
     QObject::connect(main, &TForm1::handing_over, para, &Tpara::take_port);
     QObject::connect(para, &Tpara::closing, main, &TForm1::take_port_back);
+    QObject::connect(main, &TForm1::close_refused, para, [para] {
+        para->raise();
+        para->activateWindow();
+    });
     QObject::connect(main, &TForm1::language_switched, para, &Tpara::set_language);
     QObject::connect(main, &TForm1::language_switched, verlauf, &TVerlauf::apply_language);
     QObject::connect(main, &TForm1::language_switched, qt_texts, &ui::QtTranslations::switch_to);

@@ -114,6 +114,7 @@ private slots:
     void write_with_an_empty_field_sends_nothing();
     void silent_module_gets_thirteen_attempts_then_the_red_message();
     void closing_while_retrying_shows_the_failure_next_time();
+    void greyed_main_window_does_not_close();
     void answers_are_taken_whole_or_not_at_all_data();
     void answers_are_taken_whole_or_not_at_all();
     void messages_follow_the_language();
@@ -256,6 +257,26 @@ void ParameterWindowTest::closing_while_retrying_shows_the_failure_next_time() {
     program->main()->Button1Click();
     QVERIFY(!status()->isHidden());
     QCOMPARE(status()->text(), QString("Kommunikation fehlgeschlagen!"));
+}
+
+void ParameterWindowTest::greyed_main_window_does_not_close() {
+    // Edited but not yet written: a close of the greyed window must not take it away.
+    module->set_parameters(odd_set);
+    para()->laden();
+    QTRY_COMPARE(status()->text(), QString("Übertragung erfolgreich!"));
+    TForm1* main = program->main();
+    QVERIFY(!main->isEnabled());
+    QSignalSpy refused(main, &TForm1::close_refused);
+    QVERIFY(!main->close());
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(main->isVisible());
+    QVERIFY(para()->isVisible());
+    QCOMPARE(selections(para()), odd_set_selections);
+
+    para()->close();
+    QVERIFY(main->isEnabled());
+    QVERIFY(main->close());
+    QCOMPARE(refused.count(), 1);
 }
 
 void ParameterWindowTest::answers_are_taken_whole_or_not_at_all_data() {
