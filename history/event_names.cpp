@@ -11,6 +11,10 @@ std::string_view step_name(ConfigurationStep step) {
     case ConfigurationStep::defaults: return "defaults_filled_in";
     case ConfigurationStep::file_opened: return "file_opened";
     case ConfigurationStep::file_saved: return "file_saved";
+    case ConfigurationStep::load_failed: return "configuration_load_failed";
+    case ConfigurationStep::write_failed: return "configuration_write_failed";
+    case ConfigurationStep::file_refused: return "file_refused";
+    case ConfigurationStep::file_not_saved: return "file_not_saved";
     }
     return {};
 }

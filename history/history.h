@@ -98,6 +98,11 @@ enum class ConfigurationStep : std::uint8_t {
     defaults,     // the maker's defaults filled in
     file_opened,  // the detail names the file
     file_saved,   // the detail names the file
+    // What did not come about, so that the history tells what really happened.
+    load_failed,     // the module did not answer a read after all attempts
+    write_failed,    // nor a write
+    file_refused,    // read, but refused: the detail names the file and its code (C1 to C7)
+    file_not_saved,  // the detail names the file
 };
 
 struct HistoryEvent {

@@ -155,6 +155,10 @@ inline constexpr Message configuration_written{"Konfiguration geschrieben", "con
 inline constexpr Message defaults_filled_in{"KORVA Standard eingetragen", "KORVA default filled in"};
 inline constexpr Message file_opened{"Datei geöffnet", "file opened"};
 inline constexpr Message file_saved{"Datei gespeichert", "file saved"};
+inline constexpr Message load_failed{"Laden fehlgeschlagen", "load failed"};
+inline constexpr Message write_failed{"Schreiben fehlgeschlagen", "write failed"};
+inline constexpr Message file_refused{"Datei abgelehnt", "file refused"};
+inline constexpr Message file_not_saved{"Datei nicht gespeichert", "file not saved"};
 // Over the plot while its view stands still (paused, zoomed or moved by the mouse).
 inline constexpr Message paused{"angehalten", "paused"};
 // The readout under the pointer: a gap in the lines says why.

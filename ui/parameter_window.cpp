@@ -410,6 +410,7 @@ void Tpara::Timer1Timer() {
     Timer1->stop();
     Timer3->stop();
     show_message(messages::communication_failed, Qt::red);
+    emit transfer_failed(load_mode);
 }
 
 void Tpara::Timer3Timer() {
@@ -438,6 +439,7 @@ void Tpara::speichernClick() {
     std::error_code error;
     if (!save_file_safely(file_path(*file), text, error)) {
         show_message(messages::file_not_saved, Qt::red);
+        emit file_not_saved(*file);
         return show_file_error(messages::file_not_saved, *file, error);
     }
     emit file_saved(*file);
@@ -464,7 +466,14 @@ void Tpara::oeffnenClick() {
     if (error) show_file_error(messages::file_not_read, *file, error);
     const ConfigFileRead read = read_config_file(bytes);
     for (const ConfigField& field : read.fields) show_field(field.byte, field.value);
-    if (!error) emit file_opened(*file);
+    const QString code = QStringLiteral("C%1").arg(code_number(read.code));
+    if (read.malformed_field) {
+        emit file_refused(*file, QString::fromLatin1(read.malformed_field->data(), 2));
+    } else if (error || read.code != FileCheck::correct) {
+        emit file_refused(*file, code);
+    } else {
+        emit file_opened(*file);
+    }
     if (read.malformed_field) {
         // As plain text: the field's characters are whatever the file holds.
         const std::string text = conversion_error_text(*read.malformed_field);

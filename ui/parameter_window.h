@@ -89,6 +89,12 @@ signals:
     // A configuration file was read into the window, or saved from it.
     void file_opened(const QString& file);
     void file_saved(const QString& file);
+    // The module did not answer after all attempts: a read when `loading`, else a write.
+    void transfer_failed(bool loading);
+    // A configuration file refused, with the code the status line shows ("C7"),
+    // or the field that stopped the reading; one that could not be saved.
+    void file_refused(const QString& file, const QString& code);
+    void file_not_saved(const QString& file);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

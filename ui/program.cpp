@@ -35,6 +35,15 @@ void follow_configuration(Tpara* para, TForm1* main, TVerlauf* verlauf) {
     QObject::connect(para, &Tpara::file_saved, verlauf, [verlauf](const QString& file) {
         verlauf->configuration_step(ConfigurationStep::file_saved, QDir::toNativeSeparators(file));
     });
+    QObject::connect(para, &Tpara::transfer_failed, verlauf, [verlauf](bool loading) {
+        verlauf->configuration_step(loading ? ConfigurationStep::load_failed : ConfigurationStep::write_failed);
+    });
+    QObject::connect(para, &Tpara::file_refused, verlauf, [verlauf](const QString& file, const QString& code) {
+        verlauf->configuration_step(ConfigurationStep::file_refused, QDir::toNativeSeparators(file) + " (" + code + ")");
+    });
+    QObject::connect(para, &Tpara::file_not_saved, verlauf, [verlauf](const QString& file) {
+        verlauf->configuration_step(ConfigurationStep::file_not_saved, QDir::toNativeSeparators(file));
+    });
 }
 
 }  // namespace

@@ -196,4 +196,17 @@ inline void answer_next_dialog(const QString& path) {
     });
 }
 
+// Takes down the text of the next message box that is no overwrite prompt
+// (those it confirms), and closes the box.
+inline void note_next_box(QString& text) {
+    when_modal<QMessageBox>([&text](QMessageBox* box) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return note_next_box(text);
+        }
+        text = box->text();
+        box->accept();
+    });
+}
+
 }  // namespace zelk20::test

@@ -1,4 +1,6 @@
 // The history window's event list: alarms, silences, hand-overs and the parameter window's steps as rows, in order, with their times.
+#include <sys/stat.h>
+
 #include "tests/ui/history_window_fixture.h"
 
 class HistoryEventsTest : public HistoryWindowFixture {
@@ -12,6 +14,7 @@ private slots:
     void wall_clock_set_back_keeps_the_order_and_leaves_a_gap();
     void hand_over_gives_its_rows_and_a_gap();
     void parameter_window_steps_become_rows_and_records();
+    void parameter_window_failures_become_rows_and_records();
 };
 
 void HistoryEventsTest::alarm_bit_on_and_off_gives_two_rows() {
@@ -214,6 +217,70 @@ void HistoryEventsTest::parameter_window_steps_become_rows_and_records() {
     QCOMPARE(recorded, (QStringList{"hand_over: handed_over", "configuration_loaded: " + version,
                                     "defaults_filled_in: ", "configuration_written: ", "file_saved: " + file,
                                     "file_opened: " + file, "hand_over: back"}));
+}
+
+void HistoryEventsTest::parameter_window_failures_become_rows_and_records() {
+    QTemporaryDir folder;
+    start();
+    const QString log = folder.filePath("log.csv");
+    answer_next_dialog(log);
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+    QVERIFY(verlauf()->recording());
+
+    Tpara* para = program->para();
+    auto* status = control<QLabel>(para, "status");
+    QTRY_COMPARE(program->main()->link().current_port_name(), std::string("COM1"));
+    program->main()->Button1Click();
+    const QString empty = folder.filePath("leer.txt");
+    QFile(empty).open(QIODevice::WriteOnly);
+    answer_next_dialog(empty);
+    para->oeffnenClick();
+    QCOMPARE(status->text(), QString("Datei fehlerhaft C7"));
+    const QString missing = folder.filePath("nicht da.txt");  // cannot be read at all
+    QString box;
+    answer_next_dialog(missing);
+    note_next_box(box);
+    para->oeffnenClick();
+    QVERIFY(box.contains(missing));
+    const QString fifo = folder.filePath("pipe.txt");  // never written into
+    QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    para->Button3Click();
+    box.clear();
+    answer_next_dialog(fifo);
+    note_next_box(box);
+    para->speichernClick();
+    QVERIFY(box.contains(fifo));
+    module->set_faults({.silent = true});
+    para->Button2Click();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("Kommunikation fehlgeschlagen!"), 20000);
+    para->laden();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("Kommunikation fehlgeschlagen!"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(event_rows().size(), 7, 20000);
+    module->set_faults({});
+    para->close();
+    control<QPushButton>(verlauf(), "aufnahme")->click();
+
+    // Nothing refused or failed reads as done.
+    const QString native_empty = QDir::toNativeSeparators(empty);
+    const QString native_missing = QDir::toNativeSeparators(missing);
+    QCOMPARE(event_rows().mid(1, 5),
+             (QStringList{"Laden fehlgeschlagen: ", "Schreiben fehlgeschlagen: ",
+                          "Datei nicht gespeichert: " + QDir::toNativeSeparators(fifo),
+                          "KORVA Standard eingetragen: ", "Datei abgelehnt: " + native_missing + " (C7)"}));
+    QCOMPARE(event_rows()[6], "Datei abgelehnt: " + native_empty + " (C7)");
+    program->main()->englischClick();
+    QCOMPARE(event_rows().mid(1, 2), (QStringList{"load failed: ", "write failed: "}));
+    QStringList recorded;
+    for (const QString& row : lines_of(folder.filePath("log-events.csv")).mid(1)) {
+        const QStringList fields = csv_fields(row);
+        QCOMPARE(fields.size(), 3);
+        recorded << fields[1] + ": " + fields[2];
+    }
+    QCOMPARE(recorded, (QStringList{"hand_over: handed_over", "file_refused: " + native_empty + " (C7)",
+                                    "file_refused: " + native_missing + " (C7)", "defaults_filled_in: ",
+                                    "file_not_saved: " + QDir::toNativeSeparators(fifo),
+                                    "configuration_write_failed: ", "configuration_load_failed: ",
+                                    "hand_over: back"}));
 }
 
 QTEST_MAIN(HistoryEventsTest)

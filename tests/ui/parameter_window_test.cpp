@@ -84,19 +84,6 @@ enum class Outcome {
     given_up,  // refused at every attempt, until the failure message
 };
 
-// Takes down the text of the next message box that is no overwrite prompt
-// (those it confirms), and closes the box.
-void note_next_box(QString& text) {
-    when_modal<QMessageBox>([&text](QMessageBox* box) {
-        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-            yes->click();
-            return note_next_box(text);
-        }
-        text = box->text();
-        box->accept();
-    });
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(zelk20::sim::Faults)

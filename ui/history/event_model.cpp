@@ -20,6 +20,10 @@ const Message& step_text(ConfigurationStep step) {
     case ConfigurationStep::defaults: return history_texts::defaults_filled_in;
     case ConfigurationStep::file_opened: return history_texts::file_opened;
     case ConfigurationStep::file_saved: return history_texts::file_saved;
+    case ConfigurationStep::load_failed: return history_texts::load_failed;
+    case ConfigurationStep::write_failed: return history_texts::write_failed;
+    case ConfigurationStep::file_refused: return history_texts::file_refused;
+    case ConfigurationStep::file_not_saved: return history_texts::file_not_saved;
     }
     return history_texts::configuration_loaded;
 }
@@ -101,8 +105,10 @@ QStringList EventModel::event_names() const {
     QStringList names;
     for (TextId caption : lamp_captions) names << QString::fromUtf8(text_of(caption, language_).data());
     names << text(history_texts::link, language_) << text(history_texts::hand_over, language_);
-    for (ConfigurationStep step : {ConfigurationStep::loaded, ConfigurationStep::written, ConfigurationStep::defaults,
-                                   ConfigurationStep::file_opened, ConfigurationStep::file_saved}) {
+    for (ConfigurationStep step :
+         {ConfigurationStep::loaded, ConfigurationStep::written, ConfigurationStep::defaults,
+          ConfigurationStep::file_opened, ConfigurationStep::file_saved, ConfigurationStep::load_failed,
+          ConfigurationStep::write_failed, ConfigurationStep::file_refused, ConfigurationStep::file_not_saved}) {
         names << text(step_text(step), language_);
     }
     return names;
