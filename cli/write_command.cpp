@@ -39,8 +39,13 @@ std::optional<ParameterSet> set_to_write(const Options& options, std::ostream& e
         }
         if (file.code != FileCheck::correct) {
             // A file that cannot be read at all reads as empty (code 7); the system says why.
-            err << *options.config_file << ": " << messages::file_faulty.in(options.language)
-                << code_number(file.code) << (unreadable ? " (" + file_error_text(unreadable, options.language) + ")" : "") << '\n';
+            // What the code means follows it; for a file that could not be read, the system's reason.
+            const std::size_t code = static_cast<std::size_t>(code_number(file.code));
+            err << *options.config_file << ": " << messages::file_faulty.in(options.language) << code << ": "
+                << (unreadable ? std::string(messages::file_not_read.in(options.language)) + " (" +
+                                     file_error_text(unreadable, options.language) + ")"
+                               : std::string(messages::file_check_words.at(code).in(options.language)))
+                << '\n';
             return std::nullopt;
         }
         for (const ConfigField& field : file.fields) set[field.byte] = field.value;

@@ -71,6 +71,22 @@ inline constexpr Message fill_all_fields{"Bitte alle Felder korrekt ausfüllen",
 inline constexpr Message communication_failed{"Kommunikation fehlgeschlagen!", "communikation error!"};
 inline constexpr Message file_read_ok{"Datei korrekt eingelesen", "read file correctly"};
 inline constexpr Message file_faulty{"Datei fehlerhaft C", "file error C"};  // the check code follows
+// What each check code says of the file, by its number (1 to 7), for the
+// status line's tooltip and zelk20ctl: line 1 is the header, 2 the
+// thresholds, 3 the masks, 4 the trailer.
+inline constexpr std::array<Message, 8> file_check_words{{
+    {"", ""},
+    {"Zeile 2 (Schwellen): ein Trennzeichen ist falsch", "line 2 (thresholds): a separator is wrong"},
+    {"Zeile 2 (Schwellen) ist nicht 18 Zeichen lang", "line 2 (thresholds) is not 18 characters long"},
+    {"Zeile 3 (Masken): das Trennzeichen nach Feld 1 oder 2 ist falsch",
+     "line 3 (masks): the separator after field 1 or 2 is wrong"},
+    {"Zeile 3 (Masken): das Trennzeichen nach Feld 3 oder 4 ist falsch",
+     "line 3 (masks): the separator after field 3 or 4 is wrong"},
+    {"Zeile 3 (Masken) ist nicht 12 Zeichen lang", "line 3 (masks) is not 12 characters long"},
+    {"Zeile 1 oder 4 (Kopf, Schluss) hat den falschen Text", "line 1 or 4 (header, trailer) has the wrong text"},
+    {"Zeile 1 ist nicht 12 oder Zeile 4 nicht 13 Zeichen lang, oder die Datei ist leer oder nicht lesbar",
+     "line 1 is not 12 or line 4 not 13 characters long, or the file is empty or cannot be read"},
+}};
 inline constexpr Message file_not_saved{"Datei konnte nicht gespeichert werden", "file could not be saved"};
 // A configuration file that cannot be read (it then reads as empty: code 7).
 inline constexpr Message file_not_read{"Datei lässt sich nicht lesen", "cannot read the file"};

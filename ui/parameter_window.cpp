@@ -298,6 +298,7 @@ std::vector<std::uint8_t> Tpara::command(std::span<const std::uint8_t> request) 
 }
 
 void Tpara::show_message(const Message& message, const QColor& colour, const QString& suffix) {
+    status_->setToolTip({});
     if (sprache_deutsch != 0) status_->setText(QString::fromUtf8(message.german) + suffix);
     if (sprache_englisch != 0) status_->setText(QString::fromUtf8(message.english) + suffix);
     QPalette palette = status_->palette();
@@ -487,6 +488,9 @@ void Tpara::oeffnenClick() {
         show_message(messages::file_read_ok, Qt::black);
     } else {
         show_message(messages::file_faulty, Qt::red, QString::number(code_number(read.code)));
+        // The line keeps its short code; what the code means is one pointer away.
+        const Language language = sprache_englisch != 0 ? Language::english : Language::german;
+        status_->setToolTip(text(messages::file_check_words.at(static_cast<std::size_t>(code_number(read.code))), language));
     }
     Timer3->start(status_clear_interval);
 }

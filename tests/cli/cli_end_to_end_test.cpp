@@ -490,10 +490,11 @@ TEST_F(Zelk20ctl, FaultyFileIsRefusedWithItsCodeAndNothingIsSent) {
     };
     const Case cases[] = {
         {"threshold line too short", "KORVA_ZELK20\r\nCC,CC,CC,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
-         "file error C2"},
-        {"header wrong", "KORVA_ZELK21\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n", "file error C6"},
+         "file error C2: line 2 (thresholds) is not 18 characters long"},
+        {"header wrong", "KORVA_ZELK21\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
+         "file error C6: line 1 or 4 (header, trailer) has the wrong text"},
         // The check code as the window shows it, and why, as the system says it.
-        {"no such file", nullptr, "file error C7 (No such file or directory)"},
+        {"no such file", nullptr, "file error C7: cannot read the file (No such file or directory)"},
         {"not hexadecimal", "KORVA_ZELK20\r\nCC,ZZ,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
          "'$ZZ' is not a valid integer value."},
         {"voltage outside its list", "KORVA_ZELK20\r\n19,CC,CC,C8,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n",
@@ -518,9 +519,12 @@ TEST_F(Zelk20ctl, FaultyFileIsToldInTheLanguageAsked) {
     const ProgramRun german = ctl({"write", file.string(), "--lang", "de"});
     EXPECT_EQ(german.exit_code, 2);
     EXPECT_TRUE(contains(german.err, "'$ZZ' ist kein gültiger Integerwert.")) << german.err;
+    write_file(file, "KORVA_ZELK20\r\nCC,CC,CC,C8,C8,C8;\r\n03,03,18,02\r\nAE0DFDD12F249\r\n");
+    const ProgramRun code = ctl({"write", file.string(), "--lang", "de"});
+    EXPECT_TRUE(contains(code.err, "Datei fehlerhaft C5: Zeile 3 (Masken) ist nicht 12 Zeichen lang")) << code.err;
     const ProgramRun folder = ctl({"write", temp.path().string()});
     EXPECT_EQ(folder.exit_code, 2);
-    EXPECT_TRUE(contains(folder.err, "file error C7 (Is a directory)")) << folder.err;
+    EXPECT_TRUE(contains(folder.err, "file error C7: cannot read the file (Is a directory)")) << folder.err;
 }
 
 // What a command prints is out, or the command failed: a full disk behind

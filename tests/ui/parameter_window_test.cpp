@@ -446,31 +446,43 @@ void ParameterWindowTest::open_reports_every_check_code_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("tip");
     const QByteArray h = "KORVA_ZELK20\r\n", t = "CC,CC,CC,C8,C8,C8;\r\n", m = "03,03,18,02;\r\n", e = "AE0DFDD12F249\r\n";
     const QList<int> none = {-1, -1, -1, -1, -1, -1};
-    QTest::newRow("0 correct") << h + t + m + e << "Datei korrekt eingelesen" << QList<int>{4, 4, 4, 38, 38, 38};
+    // The line's text stays as it is; its tooltip says what the code means.
+    QTest::newRow("0 correct") << h + t + m + e << "Datei korrekt eingelesen" << QList<int>{4, 4, 4, 38, 38, 38} << "";
     QTest::newRow("1 last semicolon a comma") << h + "CC,CC,CC,C8,C8,C8,\r\n" + m + e << "Datei fehlerhaft C1"
-                                              << QList<int>{4, 4, 4, 38, 38, -1};
-    QTest::newRow("2 short threshold line") << h + "CC,CC,CC,C8,C8,C8\r\n" + m + e << "Datei fehlerhaft C2" << none;
+                                              << QList<int>{4, 4, 4, 38, 38, -1}
+                                              << "Zeile 2 (Schwellen): ein Trennzeichen ist falsch";
+    QTest::newRow("2 short threshold line") << h + "CC,CC,CC,C8,C8,C8\r\n" + m + e << "Datei fehlerhaft C2" << none
+                                            << "Zeile 2 (Schwellen) ist nicht 18 Zeichen lang";
     QTest::newRow("3 mask separator 1") << h + t + "03;03,18,02;\r\n" + e << "Datei fehlerhaft C3"
-                                        << QList<int>{4, 4, 4, 38, 38, 38};
+                                        << QList<int>{4, 4, 4, 38, 38, 38}
+                                        << "Zeile 3 (Masken): das Trennzeichen nach Feld 1 oder 2 ist falsch";
     QTest::newRow("4 mask separator 4") << h + t + "03,03,18,02,\r\n" + e << "Datei fehlerhaft C4"
-                                        << QList<int>{4, 4, 4, 38, 38, 38};
+                                        << QList<int>{4, 4, 4, 38, 38, 38}
+                                        << "Zeile 3 (Masken): das Trennzeichen nach Feld 3 oder 4 ist falsch";
     QTest::newRow("5 short mask line") << h + t + "03,03,18,02\r\n" + e << "Datei fehlerhaft C5"
-                                       << QList<int>{4, 4, 4, 38, 38, 38};
-    QTest::newRow("6 wrong header") << "KORVA_ZELK2X\r\n" + t + m + e << "Datei fehlerhaft C6" << none;
-    QTest::newRow("7 empty file") << QByteArray() << "Datei fehlerhaft C7" << none;
-    QTest::newRow("voltage FB and 0A select nothing")
-        << h + "FB,0A,FA,0B,09,00;\r\n" + m + e << "Datei korrekt eingelesen" << QList<int>{-1, -1, 50, 0, -1, -1};
+                                       << QList<int>{4, 4, 4, 38, 38, 38} << "Zeile 3 (Masken) ist nicht 12 Zeichen lang";
+    QTest::newRow("6 wrong header") << "KORVA_ZELK2X\r\n" + t + m + e << "Datei fehlerhaft C6" << none
+                                    << "Zeile 1 oder 4 (Kopf, Schluss) hat den falschen Text";
+    QTest::newRow("7 empty file")
+        << QByteArray() << "Datei fehlerhaft C7" << none
+        << "Zeile 1 ist nicht 12 oder Zeile 4 nicht 13 Zeichen lang, oder die Datei ist leer oder nicht lesbar";
+    QTest::newRow("voltage FB and 0A select nothing") << h + "FB,0A,FA,0B,09,00;\r\n" + m + e
+                                                      << "Datei korrekt eingelesen" << QList<int>{-1, -1, 50, 0, -1, -1}
+                                                      << "";
 }
 
 void ParameterWindowTest::open_reports_every_check_code() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, message);
     QFETCH(QList<int>, selected);
+    QFETCH(QString, tip);
     answer_next_dialog(write_file("config.txt", contents));
     para()->oeffnenClick();
     QCOMPARE(status()->text(), message);
+    QCOMPARE(status()->toolTip(), tip);
     QVERIFY(!status()->isHidden());
     QCOMPARE(status_colour(), QColor(message.startsWith("Datei korrekt") ? Qt::black : Qt::red).name());
     QCOMPARE(selections(para()), selected);
