@@ -91,12 +91,12 @@ EventCall event_call(const HistoryEvent& event, const std::optional<StatusValues
            ",\"port\":" + json_string(source.port);
     if (values) {
         for (std::size_t channel = 0; channel < state_channel_keys.size(); ++channel) {
-            json += ",\"" + std::string(state_channel_keys[channel]) + "\":{";
+            json.append(",\"").append(state_channel_keys[channel]).append("\":{");
             for (std::size_t group = 0; group < state_value_keys.size(); ++group) {
                 const std::string number = decimal(state_value(*values, group, channel));
                 call.environment.emplace_back(
                     "ZELK20_" + upper(state_channel_keys[channel]) + "_" + upper(state_value_keys[group]), number);
-                json += (group == 0 ? "\"" : ",\"") + std::string(state_value_keys[group]) + "\":" + number;
+                json.append(group == 0 ? "\"" : ",\"").append(state_value_keys[group]).append("\":").append(number);
             }
             json += "}";
         }
@@ -105,8 +105,8 @@ EventCall event_call(const HistoryEvent& event, const std::optional<StatusValues
         for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
             const std::string_view key = alarm_names_of_lamp(lamp).key;
             const bool set = (values->alarm & lamp_alarm_bits[lamp]) != 0;
-            if (set) lit += (lit.empty() ? "" : " ") + std::string(key);
-            json += (lamp == 0 ? "\"" : ",\"") + std::string(key) + "\":" + (set ? "true" : "false");
+            if (set) lit.append(lit.empty() ? "" : " ").append(key);
+            json.append(lamp == 0 ? "\"" : ",\"").append(key).append("\":").append(set ? "true" : "false");
         }
         json += "}";
         call.environment.emplace_back("ZELK20_ALARMS", lit);

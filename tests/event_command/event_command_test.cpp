@@ -135,9 +135,11 @@ TEST(EventCommandRunner, TheCommandGetsNoneOfTheMonitorsDescriptorsBlockedSignal
     struct sigaction before {};
     ::sigaction(SIGPIPE, &ignore, &before);
     ::setenv("ZELK20_MQTT_PASSWORD", "secret", 1);
+    // The signals are read by grep in the shell's place: a shell waiting for a
+    // child blocks its own signals meanwhile.
     notices_of_one_event({"sh", "-c",
-                          "ls -l /proc/$$/fd > \"$0\"; grep -E '^Sig(Blk|Ign)' /proc/$$/status >> \"$0\"; "
-                          "echo \"password=${ZELK20_MQTT_PASSWORD-none}\" >> \"$0\"",
+                          "echo \"password=${ZELK20_MQTT_PASSWORD-none}\" > \"$0\"; ls -l /proc/$$/fd >> \"$0\"; "
+                          "exec grep -E '^Sig(Blk|Ign)' /proc/self/status >> \"$0\"",
                           record.string()});
     ::unsetenv("ZELK20_MQTT_PASSWORD");
     ::sigaction(SIGPIPE, &before, nullptr);
