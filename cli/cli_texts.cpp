@@ -36,11 +36,33 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       --mqtt-discovery adds Home Assistant's discovery configs (prefix
       homeassistant). A broker that is away is tried again after 1 s up to
       30 s; events wait meanwhile (at most 1000). Not available on Windows yet.
+  zelk20ctl monitor ... --on-event CMD [--name NAME]
+      Runs CMD for every event: an alarm on or off, the link silent or
+      back. No shell: CMD is a program (found by PATH) and its arguments,
+      split at spaces; '...' and "..." quote, \ takes the next character
+      as it stands; no variables, wildcards or redirections. In CMD's
+      environment: ZELK20_EVENT (in1_undervoltage, ..., hardware_fault, or
+      link), ZELK20_STATE (on: the alarm set or the link silent; off: the
+      alarm cleared or the link back), ZELK20_NAME (as --mqtt's NAME),
+      ZELK20_PORT, ZELK20_TIME (ISO 8601), the last frame's values as
+      ZELK20_IN1_VOLTAGE ... ZELK20_OUT_CURRENT_THRESHOLD (V, A) and
+      ZELK20_ALARMS (the alarms set); on its standard input the same as one
+      JSON line (the broker's event, "state" on/off or silent/back, with
+      name, port, in1, in2, out and alarms), so that
+      --on-event 'curl -sS --data-binary @- https://hooks.example/zelk20'
+      posts it. One command at a time, in order; up to 100 events wait
+      behind it, beyond that the oldest waiting is dropped. A command still
+      running after 30 s is ended (SIGTERM, SIGKILL 2 s later). Its output
+      is discarded; a failure is told on the error output with its exit
+      status and the first line of its error output, a program that cannot
+      be started once. At the end of the run the waiting events still run
+      within 5 s; the summary counts commands run, failed, not started and
+      events dropped. The serial reading never waits for a command.
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang; at most 64 KiB), as the service zelk20-monitor@PORT
-      does with /etc/zelk20/monitor-PORT.conf.
+      csv-keep, lang, on-event; at most 64 KiB), as the service
+      zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -122,11 +144,36 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       homeassistant). Ein fehlender Broker wird nach 1 s bis 30 s erneut
       versucht; Ereignisse warten solange (höchstens 1000). Unter Windows
       noch nicht verfügbar.
+  zelk20ctl monitor ... --on-event BEFEHL [--name NAME]
+      Startet BEFEHL bei jedem Ereignis: ein Alarm ein oder aus, die
+      Verbindung still oder wieder da. Ohne Shell: BEFEHL ist ein Programm
+      (über PATH gefunden) mit seinen Argumenten, an Leerzeichen getrennt;
+      '...' und "..." klammern, \ nimmt das nächste Zeichen, wie es ist;
+      keine Variablen, Platzhalter oder Umleitungen. In seiner Umgebung:
+      ZELK20_EVENT (in1_undervoltage, ..., hardware_fault oder link),
+      ZELK20_STATE (on: Alarm gesetzt oder Verbindung still; off: Alarm
+      aufgehoben oder Verbindung wieder da), ZELK20_NAME (wie NAME bei
+      --mqtt), ZELK20_PORT, ZELK20_TIME (ISO 8601), die Werte des letzten
+      Rahmens als ZELK20_IN1_VOLTAGE ... ZELK20_OUT_CURRENT_THRESHOLD (V, A)
+      und ZELK20_ALARMS (die gesetzten Alarme); auf seiner Standardeingabe
+      dasselbe als eine JSON-Zeile (das Ereignis des Brokers, "state"
+      on/off oder silent/back, dazu name, port, in1, in2, out und alarms),
+      sodass --on-event 'curl -sS --data-binary @- https://hooks.example/zelk20'
+      es sendet. Ein Befehl nach dem anderen, in Reihenfolge; bis zu 100
+      Ereignisse warten dahinter, darüber hinaus fällt das älteste wartende
+      weg. Ein Befehl, der nach 30 s noch läuft, wird beendet (SIGTERM,
+      SIGKILL 2 s später). Seine Ausgabe wird verworfen; ein Fehlschlag wird
+      auf der Fehlerausgabe mit Rückgabewert und der ersten Zeile seiner
+      Fehlerausgabe gemeldet, ein Programm, das sich nicht starten lässt,
+      einmal. Am Ende des Laufs laufen wartende Ereignisse noch bis zu 5 s;
+      die Zusammenfassung zählt gelaufene, fehlgeschlagene, nicht gestartete
+      Befehle und verworfene Ereignisse. Das Lesen der Schnittstelle wartet
+      nie auf einen Befehl.
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang; höchstens 64 KiB), wie der Dienst zelk20-monitor@PORT
-      mit /etc/zelk20/monitor-PORT.conf.
+      csv-keep, lang, on-event; höchstens 64 KiB), wie der Dienst
+      zelk20-monitor@PORT mit /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.

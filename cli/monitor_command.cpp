@@ -9,6 +9,7 @@
 #include "cli/command_steps.h"
 #include "cli/csv_log.h"
 #include "cli/printed_lines.h"
+#include "event_command/event_command.h"
 #include "history/history.h"
 #include "link/monitor_link.h"
 #include "link/port_names.h"
@@ -55,12 +56,13 @@ std::string mqtt_report_text(const mqtt::MqttReport& report, const mqtt::BrokerA
 class MonitorReport {
 public:
     MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvLog>& csv,
-                  std::optional<mqtt::MqttPublisher>& publisher)
+                  std::optional<mqtt::MqttPublisher>& publisher, std::optional<EventCommand>& on_event)
         : options_(options),
           out_(out),
           err_(err),
           csv_(csv),
           publisher_(publisher),
+          on_event_(on_event),
           place_(port_place(options.port, device_path(options.port))) {}
 
     // Shows the accepted frames of a poll, up to the count asked for.
@@ -76,6 +78,7 @@ public:
             if (silence_reported_) tell(now.wall, fill(texts::line_back.in(options_.language), {place_}));
             silence_reported_ = false;
             ++shown_;
+            last_values_ = *values;
             tell(now.wall, status_line(status_display(*values), options_.language));
             pass_on(events_.frame(now, *values));
             if (csv_) csv_->frame(now.wall, *values);
@@ -96,11 +99,16 @@ public:
         silence_reported_ = true;
     }
 
-    // What the broker connection did since the last look, told on the error output.
+    // What the broker connection and the event commands did since the last
+    // look, told on the error output.
     void tell_connection() {
-        if (!publisher_) return;
-        for (const mqtt::MqttReport& report : publisher_->take_reports()) {
-            notice(mqtt_report_text(report, *options_.mqtt, options_.language));
+        if (publisher_) {
+            for (const mqtt::MqttReport& report : publisher_->take_reports()) {
+                notice(mqtt_report_text(report, *options_.mqtt, options_.language));
+            }
+        }
+        if (on_event_) {
+            for (const std::string& line : on_event_->take_notices()) notice(line);
         }
     }
     // A line of news on the error output, with the time of day.
@@ -128,6 +136,7 @@ public:
                 text.append("\n").append(fill(mqtt::texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
             }
         }
+        if (on_event_) text.append("\n").append(on_event_->summary());
         if (csv_ && csv_->rows_lost() > 0) {
             text.append("\n").append(fill(texts::csv_lost_summary.in(options_.language), {std::to_string(csv_->rows_lost())}));
         }
@@ -154,6 +163,9 @@ private:
         if (publisher_) {
             for (const HistoryEvent& event : events) publisher_->event(event);
         }
+        if (on_event_) {
+            for (const HistoryEvent& event : events) on_event_->event(event, last_values_);
+        }
     }
 
     const Options& options_;
@@ -161,7 +173,9 @@ private:
     std::ostream& err_;
     std::optional<CsvLog>& csv_;
     std::optional<mqtt::MqttPublisher>& publisher_;
+    std::optional<EventCommand>& on_event_;
     EventTracker events_;
+    std::optional<StatusValues> last_values_;  // of the last accepted frame, for the event commands
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;
     long refused_ = 0;
@@ -176,7 +190,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
     std::optional<CsvLog> csv;
     std::optional<mqtt::MqttPublisher> publisher;
-    MonitorReport report(options, out, err, csv, publisher);
+    std::optional<EventCommand> on_event;
+    MonitorReport report(options, out, err, csv, publisher, on_event);
     if (options.csv_file) {
         csv.emplace(CsvLogSettings{.file = *options.csv_file,
                                    .format = options.csv_format.value_or(CsvFormat::plain),
@@ -200,6 +215,11 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max();
     if (options.mqtt) publisher.emplace(mqtt_settings(options));
+    if (options.on_event) {
+        on_event.emplace(EventCommandSettings{.words = *options.on_event,
+                                              .source = {.name = monitor_name(options), .port = options.port},
+                                              .language = options.language});
+    }
     run_monitor(link, end,
                 {.go_on =
                      [&] {
@@ -208,6 +228,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                      },
                  .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
                  .watchdog = [&](bool silent) { report.watchdog(silent); }});
+    // The commands of the last events still run, within their closing time, before the summary counts them.
+    if (on_event) on_event->close();
     report.tell_connection();
     err << report.summary() << '\n';
     if (!report.output_failure().empty()) {

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "cli/cli_texts.h"
+#include "event_command/command_words.h"
+#include "event_command/event_command_texts.h"
 #include "mqtt/mqtt_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "files/file_refusal.h"
@@ -186,7 +188,9 @@ public:
         }
         if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
         if (!monitor && options.mqtt) return Refusal{&mqtt::texts::mqtt_goes_with_monitor};
-        if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
+        if (!monitor && options.on_event) return Refusal{&on_event_texts::on_event_goes_with_monitor};
+        // --name names the monitor to an --on-event command too.
+        if (!options.mqtt && ((options.name && !options.on_event) || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&mqtt::texts::mqtt_options};
         }
         if (options.mqtt) {
@@ -251,6 +255,7 @@ private:
             options.mqtt_ca = std::string(*given);
             return std::nullopt;
         }
+        if (option == "--on-event") return take_on_event(given.value_or(""));
         if (option == "--frames") {
             options.frames = given ? whole_number(*given) : std::nullopt;
             return options.frames ? std::nullopt : std::optional(Refusal{&texts::frames_value});
@@ -268,6 +273,18 @@ private:
             return options.csv_keep_days ? std::nullopt : std::optional(Refusal{&texts::csv_keep_value});
         }
         return Refusal{&texts::unknown_option, option};
+    }
+
+    std::optional<Refusal> take_on_event(std::string_view command) {
+        CommandWords split = zelk20::command_words(command);
+        switch (split.fault) {
+        case CommandWordsFault::none: break;
+        case CommandWordsFault::empty: return Refusal{&on_event_texts::on_event_empty};
+        case CommandWordsFault::unclosed_quote: return Refusal{&on_event_texts::on_event_unclosed, command};
+        case CommandWordsFault::trailing_escape: return Refusal{&on_event_texts::on_event_trailing_escape, command};
+        }
+        options.on_event = std::move(split.words);
+        return std::nullopt;
     }
 
     std::optional<Refusal> take_port(std::optional<std::string_view> port) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mqtt/mqtt_settings.h"
 #include "records/status_log.h"
@@ -39,6 +40,8 @@ struct Options {
     std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
+    // monitor --on-event: the program and its arguments (event_command/command_words.h)
+    std::optional<std::vector<std::string>> on_event;
     // read
     std::optional<std::string> save_file;
     // write
@@ -82,7 +85,8 @@ Language language_asked(std::span<const std::string_view> arguments);
 // before the port is touched, what the broker could not take: a user name,
 // NAME or discovery prefix that is not MQTT's UTF-8 or makes a string or
 // topic too long, a password too long, --mqtt-ca without TLS, and a CA file
-// that cannot be read (with the system's reason).
+// that cannot be read (with the system's reason). --on-event's command is
+// split into its words here: an empty one or an unclosed quote is refused.
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
 
 // The name a monitor publishes under: --name, or mqtt::default_monitor_name.

@@ -18,11 +18,13 @@
 //   csv = /var/lib/zelk20-monitor/COM1.csv
 //   csv-daily
 //   csv-keep = 31
+//   on-event = /usr/local/bin/zelk20-mail technik@plant.example
 namespace zelk20::cli {
 
 // The keys a settings file may hold, as their options are named.
 inline constexpr std::string_view settings_keys[] = {"mqtt",        "name",      "mqtt-discovery", "mqtt-ca", "csv",
-                                                     "csv-format",  "csv-replace", "csv-daily",    "csv-keep", "lang"};
+                                                     "csv-format",  "csv-replace", "csv-daily",    "csv-keep", "lang",
+                                                     "on-event"};
 // The keys that stand alone, as options without a value.
 inline constexpr std::string_view settings_flags[] = {"csv-replace", "csv-daily"};
 

@@ -6,6 +6,7 @@
 #include "mqtt/mqtt_settings.h"
 #include "history/event_names.h"
 #include "records/local_time.h"
+#include "records/state_names.h"
 #include "records/status_log.h"
 
 namespace zelk20::mqtt {
@@ -15,7 +16,7 @@ namespace {
 // Keys in the order a reader expects them: time first, the channels, then the alarms.
 using json = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 3> channel_keys = {"in1", "in2", "out"};
+constexpr auto& channel_keys = state_channel_keys;
 constexpr std::array<std::string_view, 3> channel_names = {"In1", "In2", "Out"};
 
 // The channel's values, from the frame's groups of three (value label order).
@@ -26,18 +27,13 @@ struct ChannelValue {
     bool threshold;
 };
 constexpr std::array<ChannelValue, 6> channel_values = {{
-    {"voltage", &texts::entity_voltage, true, false},
-    {"current", &texts::entity_current, false, false},
-    {"min_voltage", &texts::entity_min_voltage, true, false},
-    {"max_current", &texts::entity_max_current, false, false},
-    {"voltage_threshold", &texts::entity_voltage_threshold, true, true},
-    {"current_threshold", &texts::entity_current_threshold, false, true},
+    {state_value_keys[0], &texts::entity_voltage, true, false},
+    {state_value_keys[1], &texts::entity_current, false, false},
+    {state_value_keys[2], &texts::entity_min_voltage, true, false},
+    {state_value_keys[3], &texts::entity_max_current, false, false},
+    {state_value_keys[4], &texts::entity_voltage_threshold, true, true},
+    {state_value_keys[5], &texts::entity_current_threshold, false, true},
 }};
-
-double value_of(const StatusValues& values, std::size_t group, std::size_t channel) {
-    if (group < 4) return values.measured_hundredths[3 * group + channel] / 100.0;
-    return values.threshold_tenths[3 * (group - 4) + channel] / 10.0;
-}
 
 }  // namespace
 
@@ -46,7 +42,7 @@ std::string state_json(std::chrono::system_clock::time_point time, const StatusV
     for (std::size_t channel = 0; channel < channel_keys.size(); ++channel) {
         json& object = state[std::string(channel_keys[channel])];
         for (std::size_t group = 0; group < channel_values.size(); ++group) {
-            object[std::string(channel_values[group].key)] = value_of(values, group, channel);
+            object[std::string(channel_values[group].key)] = state_value(values, group, channel).in_volts_or_amperes();
         }
     }
     json& alarms = state["alarms"];

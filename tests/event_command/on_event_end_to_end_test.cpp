@@ -1,0 +1,174 @@
+// zelk20ctl monitor --on-event against the simulated module on a
+// pseudo-terminal: a recording script stands for the mail or the webhook.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
+#include "tests/support/child_program.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace zelk20::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class OnEventMonitor : public SimulatedModuleTest {
+protected:
+    sim::Options options() const override { return {.frame_period = 50ms}; }
+
+    // Writes what the command was told, its environment and its input, one
+    // event a line pair, into `record`.
+    fs::path recording_script() {
+        const fs::path script = temp.path() / "record.sh";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "echo \"$ZELK20_EVENT $ZELK20_STATE|$ZELK20_NAME|$ZELK20_PORT|$ZELK20_TIME|"
+                                 "$ZELK20_OUT_VOLTAGE|$ZELK20_OUT_VOLTAGE_THRESHOLD|$ZELK20_ALARMS\" >> \"$1\"\n"
+                                 "cat >> \"$1\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+    std::unique_ptr<ChildProgram> monitor(std::vector<std::string> more) {
+        std::vector<std::string> arguments = {"monitor", "--port", module->port_path(), "--seconds", "60"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        fs::create_directories(temp.path() / "monitor");
+        return std::make_unique<ChildProgram>(ZELK20CTL_PATH, arguments, temp.path() / "monitor");
+    }
+    std::size_t lines_recorded() const { return lines_of(file_text(record)).size(); }
+
+    TempFolder temp;
+    const fs::path record = temp.path() / "events";
+};
+
+TEST_F(OnEventMonitor, AlarmOnAndOffAndTheLinkSilentAndBackRunTheCommandInOrderWithTheEvent) {
+    const fs::path script = recording_script();
+    // In quotes, as a path with a blank would need; from the settings file, as the service gives it.
+    const fs::path settings = temp.path() / "monitor.conf";
+    std::ofstream(settings) << "on-event = '" << script.string() << "' " << record.string() << "\nname = cab7-COM1\n";
+    auto ctl = monitor({"--settings", settings.string()});
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    module->set_faults({.alarm = 0x04});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 2; }));
+    module->set_faults({});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 4; }));
+    module->set_faults({.silent = true});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 6; }));
+    module->set_faults({});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 8; }));
+    ctl->signal(SIGINT);
+    const ProgramRun run = ctl->wait(20000ms);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "--on-event: 4 commands run, 0 of them failed, 0 not started, 0 events dropped"))
+        << run.err;
+
+    const std::vector<std::string> lines = lines_of(file_text(record));
+    ASSERT_EQ(lines.size(), 8u) << file_text(record);
+    const std::string port = module->port_path();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"out_undervoltage on", "on"}, {"out_undervoltage off", "off"}, {"link on", "silent"}, {"link off", "back"}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const std::string& told = lines[2 * k];
+        const json input = json::parse(lines[2 * k + 1]);
+        SCOPED_TRACE(told);
+        EXPECT_TRUE(told.starts_with(expected[k].first + "|cab7-COM1|" + port + "|")) << told;
+        EXPECT_EQ(input.at("event").get<std::string>() + " " + input.at("state").get<std::string>(),
+                  told.substr(0, told.find(' ')) + " " + expected[k].second);
+        EXPECT_EQ(input.at("name"), "cab7-COM1");
+        EXPECT_EQ(input.at("port"), port);
+        // The time in both, ISO 8601 with milliseconds and the offset.
+        const std::string time = input.at("time").get<std::string>();
+        EXPECT_EQ(time.size(), 29u) << time;
+        EXPECT_TRUE(contains(told, "|" + time + "|")) << told;
+        // The values of the last frame: the output's threshold is the simulated module's, 20.4 V.
+        EXPECT_EQ(input.at("out").at("voltage_threshold").get<double>(), 20.4);
+        EXPECT_TRUE(contains(told, "|20.4|")) << told;
+        EXPECT_EQ(input.at("alarms").size(), 7u);
+    }
+    // The alarm's event comes with the frame that set it, its clearing with the one that cleared it.
+    EXPECT_TRUE(lines[0].ends_with("|out_undervoltage")) << lines[0];
+    EXPECT_TRUE(json::parse(lines[1]).at("alarms").at("out_undervoltage").get<bool>());
+    EXPECT_TRUE(lines[2].ends_with("|")) << lines[2];
+    EXPECT_FALSE(json::parse(lines[3]).at("alarms").at("out_undervoltage").get<bool>());
+}
+
+TEST_F(OnEventMonitor, AProgramThatDoesNotExistIsSaidOnceAndTheMonitorGoesOn) {
+    auto ctl = monitor({"--on-event", "/nonexistent/zelk20-mail technik@plant.example"});
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    for (std::uint8_t alarm : {0x01, 0x00, 0x01, 0x00}) {
+        module->set_faults({.alarm = alarm});
+        const std::size_t shown = count_of(file_text(temp.path() / "monitor" / "stdout"), "\n");
+        ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= shown + 3; }));
+    }
+    ctl->signal(SIGINT);
+    const ProgramRun run = ctl->wait(20000ms);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(count_of(run.err, "cannot start /nonexistent/zelk20-mail: No such file or directory"), 1u) << run.err;
+    EXPECT_TRUE(contains(run.err, "--on-event: 0 commands run, 0 of them failed, 4 not started, 0 events dropped"))
+        << run.err;
+}
+
+// The 30 s limit is not waited for here; the runner's own test shortens it.
+// What is shown here: frames keep coming while a command hangs, and the
+// run's end ends it within its closing time.
+TEST_F(OnEventMonitor, AHangingCommandNeitherDelaysTheFramesNorTheRunsEndBeyondItsClosingTime) {
+    auto ctl = monitor({"--on-event", "sleep 60"});
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    module->set_faults({.alarm = 0x80});
+    ASSERT_TRUE(wait_until([&] { return contains(file_text(temp.path() / "monitor" / "stdout"), "hardware fault"); }));
+    module->set_faults({});
+    // Frames at the module's pace, a second's worth, while the command hangs.
+    const std::size_t shown = count_of(file_text(temp.path() / "monitor" / "stdout"), "\n");
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_GE(count_of(file_text(temp.path() / "monitor" / "stdout"), "\n"), shown + 8);
+    const auto asked = std::chrono::steady_clock::now();
+    ctl->signal(SIGINT);
+    const ProgramRun run = ctl->wait(30000ms);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_LT(took, 15s);  // the closing time, 5 s; far below the command's 60 s
+    EXPECT_TRUE(contains(run.err, "--on-event: sleep for hardware_fault on: still running at the end of the run, ended"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 1 events dropped"))
+        << run.err;
+}
+
+TEST(OnEventOptions, ACommandThatCannotBeSplitOrIsMisplacedIsRefusedWithExitTwo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"empty", {"monitor", "--on-event", ""}, "--on-event needs a command"},
+        {"blanks only, German", {"monitor", "--lang", "de", "--on-event", "  "}, "--on-event braucht einen Befehl"},
+        {"no value", {"monitor", "--on-event"}, "--on-event needs a command"},
+        {"unclosed quote", {"monitor", "--on-event", "mail 'x"}, "--on-event: a quote in mail 'x is not closed"},
+        {"unclosed quote, German", {"monitor", "--lang", "de", "--on-event", "mail \"x"},
+         "--on-event: ein Anführungszeichen in mail \"x ist nicht geschlossen"},
+        {"trailing backslash", {"monitor", "--on-event", "mail x\\"}, "--on-event: mail x\\ ends with a backslash"},
+        {"with read", {"read", "--on-event", "mail"}, "--on-event goes with monitor"},
+    };
+    TempFolder temp;
+    for (const Case& c : cases) {
+        const ProgramRun run = run_program(ZELK20CTL_PATH, c.arguments, temp.path());
+        EXPECT_EQ(run.exit_code, 2) << c.name;
+        EXPECT_TRUE(contains(run.err, c.said)) << c.name << ": " << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace zelk20::test
