@@ -756,9 +756,10 @@ TEST_F(MqttConnection, ALoginTheLibraryCannotSetNeverConnectsAnonymously) {
     EXPECT_FALSE(contains(broker.log(), "New client connected")) << broker.log();
 }
 
-// Messages the library refuses (here the discovery configs under a prefix
-// that is not UTF-8, which the options would have refused) are told once for
-// their reason and counted, however often they come; the rest is published.
+// Messages the library refuses (here the device config and the discovery
+// subscriptions under a prefix that is not UTF-8, which the options would
+// have refused) are told once for their reason and counted, however often
+// they come; the rest is published.
 TEST_F(MqttConnection, MessagesTheLibraryRefusesAreToldOnceAndCounted) {
     MqttBroker broker(temp.path() / "broker");
     BrokerRelay relay(broker.port());
