@@ -159,8 +159,8 @@ public:
     explicit Connection(MqttSettings settings)
         : settings_(std::move(settings)), topics_(monitor_topics(settings_.name)), client_id_(run_client_id()) {
         if (settings_.discovery_prefix) {
-            discovery_ = discovery_messages(settings_.name, *settings_.discovery_prefix, settings_.language,
-                                            settings_.version);
+            discovery_ = device_discovery(settings_.name, *settings_.discovery_prefix, settings_.language,
+                                          settings_.version);
         }
         // Here, before the publisher's thread: a SIGPIPE of the main thread
         // cannot fall between the library's change and its undoing, as it
@@ -251,6 +251,12 @@ private:
         int rc = MOSQ_ERR_SUCCESS;
         MqttPublishFailures failures;
     };
+    // A retained message on an earlier per-entity config topic: a config, or
+    // the hand-over of a run that ended before it cleared the topic.
+    struct EarlierConfig {
+        std::string topic;
+        bool config = true;
+    };
     enum class Phase { waiting, connecting, connected };
 
     // The publisher's thread.
@@ -325,6 +331,9 @@ private:
         mosquitto_message_callback_set(handle, [](mosquitto*, void* self, const mosquitto_message* message) {
             static_cast<Connection*>(self)->heard(*message);
         });
+        mosquitto_subscribe_callback_set(handle, [](mosquitto*, void* self, int mid, int, const int*) {
+            static_cast<Connection*>(self)->subscribed(mid);
+        });
         // Until the login: the library tells why a TLS handshake failed only
         // in its log (an unknown CA, a name that does not match). Taken off
         // when connected, since the library formats a line for every packet
@@ -395,17 +404,88 @@ private:
         const int subscribed = mosquitto_subscribe(handle_.get(), nullptr, topics_.availability.c_str(), qos_at_least_once);
         if (subscribed != MOSQ_ERR_SUCCESS && !connection_gone(subscribed)) count_refusal(subscribed);
         // A new connection: everything again, the events from the oldest not acknowledged.
-        for (const RetainedMessage& message : discovery_) publish(message.topic, message.payload, qos_at_least_once, true);
+        if (discovery_) start_discovery();
         const std::lock_guard lock(mutex_);
         availability_new_ = true;
         state_new_ = latest_.has_value();
     }
 
-    // A message on a topic the publisher listens to: only its own availability.
+    // The device config follows the earlier per-entity configs of this NAME
+    // that the broker still holds: subscribed to first, then Home
+    // Assistant's status topic. The broker sends the retained messages of
+    // the first subscription before it answers the second (at QoS 0 none of
+    // them waits for an acknowledgement), so once the second is answered
+    // every earlier config there is has been heard (settle_discovery).
+    void start_discovery() {
+        earlier_heard_.clear();
+        discovery_settled_ = false;
+        std::vector<char*> earlier;
+        for (std::string& topic : discovery_->earlier_topics) earlier.push_back(topic.data());
+        const int listened = mosquitto_subscribe_multiple(handle_.get(), nullptr, static_cast<int>(earlier.size()),
+                                                          earlier.data(), qos_at_most_once, 0, nullptr);
+        if (listened != MOSQ_ERR_SUCCESS && !connection_gone(listened)) count_refusal(listened);
+        const int status = mosquitto_subscribe(handle_.get(), &settling_mid_, discovery_->status_topic.c_str(),
+                                               qos_at_most_once);
+        if (status == MOSQ_ERR_SUCCESS) return;
+        if (!connection_gone(status)) count_refusal(status);
+        // No answer to wait for: the device config at once.
+        settle_discovery();
+    }
+
+    void subscribed(int mid) {
+        if (discovery_ && !discovery_settled_ && mid == settling_mid_) settle_discovery();
+    }
+
+    // Each earlier config heard is handed over to the device config, which
+    // follows, then cleared, so that Home Assistant keeps its entities once.
+    void settle_discovery() {
+        discovery_settled_ = true;
+        for (const EarlierConfig& earlier : earlier_heard_) {
+            if (earlier.config) {
+                publish(earlier.topic, std::string(discovery_migration_payload), qos_at_least_once, true);
+            }
+        }
+        publish(discovery_->config.topic, discovery_->config.payload, qos_at_least_once, true);
+        for (const EarlierConfig& earlier : earlier_heard_) publish(earlier.topic, {}, qos_at_least_once, true);
+        earlier_heard_.clear();
+    }
+
+    // A message on a topic the publisher listens to.
     void heard(const mosquitto_message& message) {
-        if (message.topic == nullptr || topics_.availability != message.topic) return;
+        if (message.topic == nullptr) return;
+        const std::string_view topic = message.topic;
         const std::string_view payload(static_cast<const char*>(message.payload),
                                        static_cast<std::size_t>(std::max(message.payloadlen, 0)));
+        if (topic == topics_.availability) return heard_availability(payload);
+        if (discovery_) heard_discovery(topic, payload);
+    }
+
+    // Home Assistant starting, or an earlier config of this NAME.
+    void heard_discovery(std::string_view topic, std::string_view payload) {
+        if (topic == discovery_->status_topic) {
+            // Before the settling the device config is on its way anyway.
+            if (payload == home_assistant_online && discovery_settled_) {
+                publish(discovery_->config.topic, discovery_->config.payload, qos_at_least_once, true);
+            }
+            return;
+        }
+        // Cleared already (by this run, too).
+        if (payload.empty()) return;
+        const std::vector<std::string>& earlier = discovery_->earlier_topics;
+        if (std::find(earlier.begin(), earlier.end(), topic) == earlier.end()) return;
+        const bool config = payload != discovery_migration_payload;
+        if (!discovery_settled_) {
+            earlier_heard_.push_back({std::string(topic), config});
+            return;
+        }
+        // After the settling a hand-over is this run's own, coming back; a
+        // config is an earlier version's that started meanwhile.
+        if (!config) return;
+        earlier_heard_.push_back({std::string(topic), config});
+        settle_discovery();
+    }
+
+    void heard_availability(std::string_view payload) {
         if (payload != offline_word) return;
         // Its own offline coming back (sent when the link fell silent, heard
         // after frames came again) is no stale will and needs no answer.
@@ -582,9 +662,10 @@ private:
         }
         publish_news();
         const auto end = Steady::now() + mqtt_closing_time;
+        // A short run still sends its device config, which waits for the broker's answer.
         auto done = [this] {
             const std::lock_guard lock(mutex_);
-            return offline_acknowledged_ && events_.empty();
+            return offline_acknowledged_ && events_.empty() && (!discovery_ || discovery_settled_);
         };
         while (phase_ == Phase::connected && !done() && Steady::now() < end) {
             wait_and_work(std::chrono::milliseconds(50));
@@ -600,7 +681,7 @@ private:
     const MqttSettings settings_;
     const MonitorTopics topics_;
     const std::string client_id_;
-    std::vector<RetainedMessage> discovery_;
+    std::optional<DeviceDiscovery> discovery_;
     WakePipe wake_;
 
     // Shared with the main thread.
@@ -632,6 +713,11 @@ private:
     bool offline_acknowledged_ = false;
     // Offlines this connection sent whose copy from the broker has not come back yet.
     std::size_t own_offlines_unheard_ = 0;
+    // The discovery of this connection: the subscription whose answer lets
+    // the device config go, whether it went, the earlier configs heard before.
+    int settling_mid_ = 0;
+    bool discovery_settled_ = false;
+    std::vector<EarlierConfig> earlier_heard_;
 
     std::thread thread_;  // last: it starts when all above is ready
 };
@@ -648,10 +734,11 @@ std::vector<std::string> published_topics(std::string_view name, const std::opti
     const MonitorTopics topics = monitor_topics(name);
     std::vector<std::string> all = {topics.state, topics.availability, topics.event};
     if (discovery_prefix) {
-        // The languages and the version change the configs, not their topics.
-        for (const RetainedMessage& message : discovery_messages(name, *discovery_prefix, Language::english, {})) {
-            all.push_back(message.topic);
-        }
+        // The languages and the version change the config, not the topics;
+        // the earlier configs' topics get their clearing.
+        DeviceDiscovery discovery = device_discovery(name, *discovery_prefix, Language::english, {});
+        all.push_back(std::move(discovery.config.topic));
+        for (std::string& topic : discovery.earlier_topics) all.push_back(std::move(topic));
     }
     return all;
 }

@@ -210,6 +210,22 @@ std::string discovery_id(std::string_view name) {
     return id;
 }
 
+std::string entity_id_part(std::string_view name) {
+    std::string part;
+    bool gap = false;
+    for (char c : name) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!kept) {
+            gap = true;
+            continue;
+        }
+        if (gap && !part.empty()) part += '_';
+        gap = false;
+        part += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return part;
+}
+
 MonitorTopics monitor_topics(std::string_view name) {
     const std::string base = "zelk20/" + std::string(name) + "/";
     return {.state = base + "state", .availability = base + "availability", .event = base + "event"};

@@ -65,11 +65,22 @@ std::size_t longest_topic_size(std::span<const std::string> topics);
 // characters a topic level cannot carry become '_', each byte of them.
 std::string default_monitor_name(std::string_view host, std::string_view port);
 
-// Home Assistant's node id of a monitor's name: letters, digits and '-'
+// Home Assistant's id of a monitor's name, in its discovery topic, its
+// device identifier and its entities' unique ids: letters, digits and '-'
 // stay, every other byte becomes '_' and its two hex digits ('.' is "_2e",
-// '_' itself "_5f"), so that names that differ keep ids that differ and the
+// '_' itself "_5f", 'ü' "_c3_bc"), so that names that differ, if only in
+// punctuation, case or a non-ASCII letter, keep ids that differ (each '_'
+// is followed by two hex digits, so the id reads back as the name), and the
 // id holds only the letters, digits, '_' and '-' Home Assistant takes.
 std::string discovery_id(std::string_view name);
+
+// The monitor's name as part of the entity ids Home Assistant is offered
+// (sensor.zelk20_<this>_in1_voltage): ASCII letters in lower case and digits
+// stay, every run of other bytes becomes one '_', none at either end;
+// empty when nothing stays. Entity ids take only these and are suggestions:
+// two names that give the same part (cab.7, cab_7) get entities that Home
+// Assistant numbers apart, while their unique ids (discovery_id) differ.
+std::string entity_id_part(std::string_view name);
 
 // The topics of one monitor, under zelk20/NAME.
 struct MonitorTopics {

@@ -59,31 +59,32 @@ std::string event_json(const HistoryEvent& event) {
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::vector<RetainedMessage> discovery_messages(std::string_view name, std::string_view prefix, Language language,
-                                                std::string_view version) {
+DeviceDiscovery device_discovery(std::string_view name, std::string_view prefix, Language language,
+                                 std::string_view version) {
     const MonitorTopics topics = monitor_topics(name);
-    const std::string node = discovery_id(name);
-    const json device = {{"identifiers", json::array({"zelk20_" + node})},
-                         {"name", "ZELK20 " + std::string(name)},
-                         {"manufacturer", module_maker},
-                         {"model", module_model}};
-    const json origin = {{"name", "zelk20ctl"}, {"sw_version", version}};
-    std::vector<RetainedMessage> messages;
-    auto add = [&](std::string_view component, const std::string& object, json config) {
-        config["unique_id"] = "zelk20_" + node + "_" + object;
-        config["object_id"] = "zelk20_" + node + "_" + object;
-        config["state_topic"] = topics.state;
-        config["availability_topic"] = topics.availability;
-        config["device"] = device;
-        config["origin"] = origin;
-        messages.push_back({std::string(prefix) + "/" + std::string(component) + "/" + node + "/" + object + "/config",
-                            config.dump(-1, ' ', false, json::error_handler_t::replace)});
+    const std::string id = discovery_id(name);
+    const std::string part = entity_id_part(name);
+    // zelk20_PART_KEY; a name of which nothing stays gives zelk20_KEY, never a "__".
+    const std::string entity_stem = part.empty() ? "zelk20_" : "zelk20_" + part + "_";
+    const std::string base(prefix);
+    DeviceDiscovery discovery;
+    discovery.status_topic = base + "/status";
+    json components = json::object();
+    // Each unique id is zelk20_ID_KEY: no KEY begins with two hex digits, so
+    // the '_' before it is never taken for one of ID's escapes, and names
+    // that differ give unique ids that differ.
+    auto add = [&](std::string_view platform, const std::string& key, json component) {
+        component["p"] = platform;
+        component["unique_id"] = "zelk20_" + id + "_" + key;
+        component["default_entity_id"] = std::string(platform) + "." + entity_stem + key;
+        components[key] = std::move(component);
+        discovery.earlier_topics.push_back(base + "/" + std::string(platform) + "/" + id + "/" + key + "/config");
     };
     for (std::size_t group = 0; group < channel_values.size(); ++group) {
         const ChannelValue& value = channel_values[group];
         for (std::size_t channel = 0; channel < channel_keys.size(); ++channel) {
             const std::string key = std::string(channel_keys[channel]) + "_" + std::string(value.key);
-            json config = {
+            json component = {
                 {"name", fill(value.entity->in(language), {channel_names[channel]})},
                 {"device_class", value.volts ? "voltage" : "current"},
                 {"unit_of_measurement", value.volts ? "V" : "A"},
@@ -91,11 +92,11 @@ std::vector<RetainedMessage> discovery_messages(std::string_view name, std::stri
                                        std::string(value.key) + " }}"},
             };
             if (value.threshold) {
-                config["entity_category"] = "diagnostic";
+                component["entity_category"] = "diagnostic";
             } else {
-                config["state_class"] = "measurement";
+                component["state_class"] = "measurement";
             }
-            add("sensor", key, std::move(config));
+            add("sensor", key, std::move(component));
         }
     }
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
@@ -105,7 +106,20 @@ std::vector<RetainedMessage> discovery_messages(std::string_view name, std::stri
              {"device_class", "problem"},
              {"value_template", "{{ 'ON' if value_json.alarms." + alarm + " else 'OFF' }}"}});
     }
-    return messages;
+    const json config = {
+        {"dev",
+         {{"identifiers", json::array({"zelk20_" + id})},
+          {"name", "ZELK20 " + std::string(name)},
+          {"manufacturer", module_maker},
+          {"model", module_model}}},
+        {"o", {{"name", "zelk20ctl"}, {"sw_version", version}}},
+        {"state_topic", topics.state},
+        {"availability_topic", topics.availability},
+        {"cmps", std::move(components)},
+    };
+    discovery.config = {base + "/device/" + id + "/config",
+                        config.dump(-1, ' ', false, json::error_handler_t::replace)};
+    return discovery;
 }
 
 }  // namespace zelk20::mqtt

@@ -33,12 +33,35 @@ struct RetainedMessage {
 inline constexpr std::string_view module_maker = "KORVA Elektronik GmbH";
 inline constexpr std::string_view module_model = "Tessaro ZELK20 Redundancy Module";
 
-// Home Assistant's discovery configs for the monitor `name`, under `prefix`:
-// one device, the twelve measured values, the six thresholds (diagnostic)
-// and the seven alarms (problem), each reading its value from the state
-// topic and its availability from the availability topic. The entities are
-// named in `language`; `version` is zelk20ctl's.
-std::vector<RetainedMessage> discovery_messages(std::string_view name, std::string_view prefix, Language language,
-                                                std::string_view version);
+// Home Assistant's device-based discovery of the monitor `name` under
+// `prefix`: what the publisher sends and listens to.
+struct DeviceDiscovery {
+    // PREFIX/device/ID/config (ID: discovery_id of NAME), retained: the
+    // device (`dev`), zelk20ctl as its origin (`o`), the state and
+    // availability topics all components share, and the components (`cmps`):
+    // the twelve measured values, the six thresholds (diagnostic) and the
+    // seven alarms (binary sensors, problem), each with its platform (`p`),
+    // its unique id zelk20_ID_KEY and the entity id it suggests
+    // (sensor.zelk20_PART_KEY, PART: entity_id_part of NAME), named in
+    // `language` without the device's name. `version` is zelk20ctl's.
+    RetainedMessage config;
+    // PREFIX/status: Home Assistant says "online" there when it starts, and
+    // wants the configs again.
+    std::string status_topic;
+    // PREFIX/sensor/ID/KEY/config and PREFIX/binary_sensor/ID/KEY/config: the
+    // configs of one entity each that zelk20ctl published before the device
+    // config, whose retained copies an upgrade clears.
+    std::vector<std::string> earlier_topics;
+};
+DeviceDiscovery device_discovery(std::string_view name, std::string_view prefix, Language language,
+                                 std::string_view version);
+
+// Home Assistant's word on the status topic for a start.
+inline constexpr std::string_view home_assistant_online = "online";
+// Sent on an earlier per-entity config topic before the device config: Home
+// Assistant then keeps the entity (its id, name and history) for the device
+// config's component of the same unique id instead of removing it when the
+// topic is cleared.
+inline constexpr std::string_view discovery_migration_payload = R"({"migrate_discovery":true})";
 
 }  // namespace zelk20::mqtt

@@ -1,6 +1,7 @@
 // Fuzzes what monitor --mqtt takes from the command line: the broker's URL,
 // the monitor's name and the discovery prefix. Whatever is taken names one
-// broker and one topic level, the way it is said again.
+// broker and one topic level, the way it is said again; a name gives Home
+// Assistant ids it takes, apart for names apart.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,5 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }));
     }
     FUZZ_CHECK((one == two) == (text.substr(0, cut) == text.substr(cut)));
+    // The part of the entity ids offered: what Home Assistant takes in an
+    // entity id (lower-case letters, digits, '_'), no '_' at an end, no "__".
+    const std::string part = entity_id_part(text);
+    FUZZ_CHECK(std::all_of(part.begin(), part.end(),
+                           [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }));
+    FUZZ_CHECK(part.empty() || (part.front() != '_' && part.back() != '_'));
+    FUZZ_CHECK(part.find("__") == std::string::npos);
     return 0;
 }

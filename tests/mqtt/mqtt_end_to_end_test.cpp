@@ -338,45 +338,126 @@ TEST_F(MqttMonitor, TlsConnectsWithTheGivenCaAndAWrongCaIsToldOnceAndTriedAgain)
               sent_values[0] / 100.0);
 }
 
-TEST_F(MqttMonitor, DiscoveryConfigsDescribeOneDeviceWithItsValuesThresholdsAndAlarms) {
-    MqttBroker broker(temp.path() / "broker");
-    auto run = monitor(broker.url(), {"--mqtt-discovery=plant/ha", "--frames", "3"});
-    EXPECT_EQ(run->wait(15000ms).exit_code, 0) << monitor_err();
-    // Retained: a Home Assistant that starts later finds them.
-    Subscriber subscriber(broker, temp.path() / "subscriber", "plant/ha/#", "zelk20-test-ha");
-    ASSERT_TRUE(wait_until([&] { return subscriber.messages().size() >= 25; }, 5000ms));
-    std::this_thread::sleep_for(300ms);
-    const std::vector<Message> configs = subscriber.messages();
-    ASSERT_EQ(configs.size(), 25u);
-    std::size_t sensors = 0, measurements = 0, diagnostics = 0, problems = 0;
-    std::set<std::string> unique_ids;
-    for (const Message& message : configs) {
-        const json config = json::parse(message.payload);  // throws, and fails the test, when not JSON
-        const bool binary = message.topic.starts_with("plant/ha/binary_sensor/cab7-COM1/");
-        EXPECT_TRUE(binary || message.topic.starts_with("plant/ha/sensor/cab7-COM1/")) << message.topic;
-        EXPECT_TRUE(message.topic.ends_with("/config")) << message.topic;
-        EXPECT_EQ(config.at("state_topic"), state_topic);
-        EXPECT_EQ(config.at("availability_topic"), availability_topic);
-        EXPECT_TRUE(config.at("value_template").get<std::string>().starts_with("{{ ")) << message.payload;
-        EXPECT_EQ(config.at("device").at("identifiers"), json::array({"zelk20_cab7-COM1"}));
-        EXPECT_EQ(config.at("device").at("manufacturer"), "KORVA Elektronik GmbH");
-        EXPECT_EQ(config.at("origin").at("sw_version"), ZELK20_PROJECT_VERSION);
-        unique_ids.insert(config.at("unique_id").get<std::string>());
-        if (binary) {
-            problems += config.at("device_class") == "problem";
-            continue;
+// The per-entity config topics the version before published for cab7-COM1
+// under plant/ha, written out by hand.
+std::vector<std::string> earlier_config_topics() {
+    std::vector<std::string> topics;
+    for (const char* channel : {"in1", "in2", "out"}) {
+        for (const char* value :
+             {"voltage", "current", "min_voltage", "max_current", "voltage_threshold", "current_threshold"}) {
+            topics.push_back(std::string("plant/ha/sensor/cab7-COM1/") + channel + "_" + value + "/config");
         }
-        ++sensors;
-        const std::string unit = config.at("unit_of_measurement");
-        EXPECT_EQ(config.at("device_class"), unit == "V" ? "voltage" : "current") << message.payload;
-        measurements += config.value("state_class", "") == "measurement";
-        diagnostics += config.value("entity_category", "") == "diagnostic";
     }
-    EXPECT_EQ(sensors, 18u);
-    EXPECT_EQ(measurements, 12u);
-    EXPECT_EQ(diagnostics, 6u);
-    EXPECT_EQ(problems, 7u);
-    EXPECT_EQ(unique_ids.size(), 25u);
+    for (const char* alarm : {"in1_undervoltage", "in2_undervoltage", "out_undervoltage", "in1_overcurrent",
+                              "in2_overcurrent", "out_overcurrent", "hardware_fault"}) {
+        topics.push_back(std::string("plant/ha/binary_sensor/cab7-COM1/") + alarm + "/config");
+    }
+    return topics;
+}
+
+// mosquitto_sub -v shows an empty message as "(null)".
+bool cleared(const std::string& payload) { return payload.empty() || payload == "(null)"; }
+
+const std::string device_config_topic = "plant/ha/device/cab7-COM1/config";
+const std::string hand_over = R"({"migrate_discovery":true})";
+
+// An upgrade: the version before left a retained config of one entity each
+// (one topic holds a hand-over a run left behind). The run hands each config
+// over to the device config, which follows, then clears them: afterwards the
+// broker holds the device config and, of this module, nothing else; another
+// module's config stays.
+TEST_F(MqttMonitor, DiscoveryIsOneDeviceConfigAndTheEarlierPerEntityConfigsAreHandedOverAndCleared) {
+    MqttBroker broker(temp.path() / "broker");
+    const std::vector<std::string> earlier = earlier_config_topics();
+    const std::string other_module = "plant/ha/sensor/cab7-COM2/in1_voltage/config";
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+        const std::string payload = k == 3 ? hand_over
+                                           : R"({"name":"old","object_id":"zelk20_cab7-COM1_)" + std::to_string(k) +
+                                                 R"(","state_topic":"zelk20/cab7-COM1/state"})";
+        ASSERT_TRUE(publish_with_mosquitto_pub(broker, temp.path() / "pub", earlier[k], payload, true));
+    }
+    ASSERT_TRUE(publish_with_mosquitto_pub(broker, temp.path() / "pub", other_module, R"({"name":"other"})", true));
+    Subscriber live(broker, temp.path() / "live", "plant/ha/#", "zelk20-test-live");
+    ASSERT_TRUE(wait_until([&] { return live.messages().size() >= earlier.size() + 1; }, 5000ms));
+    const std::size_t before = live.messages().size();
+
+    // Long enough to connect: the frames sent meanwhile wait on the line.
+    auto run = monitor(broker.url(), {"--mqtt-discovery=plant/ha", "--seconds", "2"});
+    EXPECT_EQ(run->wait(15000ms).exit_code, 0) << monitor_err();
+    auto clearings = [&] {
+        const std::vector<Message> all = live.messages();
+        return std::count_if(all.begin(), all.end(), [](const Message& m) { return cleared(m.payload); });
+    };
+    ASSERT_TRUE(wait_until([&] { return clearings() >= static_cast<long>(earlier.size()); }, 5000ms))
+        << broker.log();
+    std::this_thread::sleep_for(300ms);  // anything more the run sent
+    std::vector<Message> heard = live.messages();
+    heard.erase(heard.begin(), heard.begin() + static_cast<long>(before));
+    // In the order Home Assistant wants: the hand-overs, the device config, the clearings.
+    std::size_t device_at = heard.size();
+    std::size_t device_configs = 0;
+    for (std::size_t k = 0; k < heard.size(); ++k) {
+        if (heard[k].topic != device_config_topic) continue;
+        device_at = std::min(device_at, k);
+        ++device_configs;
+    }
+    ASSERT_EQ(device_configs, 1u) << broker.log();
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+        std::vector<std::pair<std::size_t, std::string>> said;  // where, what
+        for (std::size_t at = 0; at < heard.size(); ++at) {
+            if (heard[at].topic == earlier[k]) said.emplace_back(at, heard[at].payload);
+        }
+        // The hand-over a run left behind needs no other.
+        const std::size_t hand_overs = k == 3 ? 0 : 1;
+        ASSERT_EQ(said.size(), hand_overs + 1) << earlier[k];
+        if (hand_overs == 1) {
+            EXPECT_EQ(said[0].second, hand_over) << earlier[k];
+            EXPECT_LT(said[0].first, device_at) << earlier[k];
+        }
+        EXPECT_TRUE(cleared(said.back().second)) << earlier[k] << ": " << said.back().second;
+        EXPECT_GT(said.back().first, device_at) << earlier[k];
+    }
+    for (const Message& message : heard) EXPECT_NE(message.topic, other_module);
+
+    // What a Home Assistant that starts now finds retained.
+    Subscriber late(broker, temp.path() / "late", "plant/ha/#", "zelk20-test-ha");
+    ASSERT_TRUE(wait_until([&] { return late.messages().size() >= 2; }, 5000ms));
+    std::this_thread::sleep_for(300ms);
+    const std::vector<Message> retained = late.messages();
+    ASSERT_EQ(retained.size(), 2u) << testing::PrintToString(retained.size());
+    const auto device = std::find_if(retained.begin(), retained.end(),
+                                     [](const Message& m) { return m.topic == device_config_topic; });
+    ASSERT_NE(device, retained.end());
+    EXPECT_TRUE(std::any_of(retained.begin(), retained.end(), [&](const Message& m) { return m.topic == other_module; }));
+    const json config = json::parse(device->payload);  // throws, and fails the test, when not JSON
+    EXPECT_EQ(config.at("dev").at("identifiers"), json::array({"zelk20_cab7-COM1"}));
+    EXPECT_EQ(config.at("o").at("sw_version"), ZELK20_PROJECT_VERSION);
+    EXPECT_EQ(config.at("state_topic"), state_topic);
+    EXPECT_EQ(config.at("availability_topic"), availability_topic);
+    ASSERT_EQ(config.at("cmps").size(), 25u);
+    for (const auto& [key, component] : config.at("cmps").items()) {
+        EXPECT_EQ(component.at("unique_id"), "zelk20_cab7-COM1_" + key);
+        EXPECT_EQ(component.at("default_entity_id"), component.at("p").get<std::string>() + ".zelk20_cab7_com1_" + key);
+        EXPECT_FALSE(component.contains("object_id")) << key;
+    }
+}
+
+// Home Assistant announcing itself on PREFIX/status gets the device config
+// again; its going offline, or another prefix's status, does not.
+TEST_F(MqttMonitor, DiscoveryIsSentAgainWhenHomeAssistantSaysItIsOnline) {
+    MqttBroker broker(temp.path() / "broker");
+    Subscriber subscriber(broker, temp.path() / "subscriber", device_config_topic, "zelk20-test-ha");
+    auto run = monitor(broker.url(), {"--mqtt-discovery=plant/ha"});
+    auto configs = [&] { return subscriber.payloads(device_config_topic).size(); };
+    ASSERT_TRUE(wait_until([&] { return configs() >= 1; }, 10000ms)) << monitor_err();
+    ASSERT_TRUE(publish_with_mosquitto_pub(broker, temp.path() / "pub", "plant/ha/status", "offline", false));
+    ASSERT_TRUE(publish_with_mosquitto_pub(broker, temp.path() / "pub", "homeassistant/status", "online", false));
+    ASSERT_TRUE(publish_with_mosquitto_pub(broker, temp.path() / "pub", "plant/ha/status", "online", false));
+    ASSERT_TRUE(wait_until([&] { return configs() >= 2; }, 5000ms)) << broker.log();
+    // Whatever the two before had asked for would have come first.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(configs(), 2u);
+    EXPECT_EQ(subscriber.payloads(device_config_topic).back(), subscriber.payloads(device_config_topic).front());
 }
 
 // zelk20ctl with its output into a pipe whose reader goes after `lines`
@@ -675,9 +756,10 @@ TEST_F(MqttConnection, ALoginTheLibraryCannotSetNeverConnectsAnonymously) {
     EXPECT_FALSE(contains(broker.log(), "New client connected")) << broker.log();
 }
 
-// Messages the library refuses (here the discovery configs under a prefix
-// that is not UTF-8, which the options would have refused) are told once for
-// their reason and counted, however often they come; the rest is published.
+// Messages the library refuses (here the device config and the discovery
+// subscriptions under a prefix that is not UTF-8, which the options would
+// have refused) are told once for their reason and counted, however often
+// they come; the rest is published.
 TEST_F(MqttConnection, MessagesTheLibraryRefusesAreToldOnceAndCounted) {
     MqttBroker broker(temp.path() / "broker");
     BrokerRelay relay(broker.port());
@@ -695,18 +777,19 @@ TEST_F(MqttConnection, MessagesTheLibraryRefusesAreToldOnceAndCounted) {
     ASSERT_TRUE(told(publisher, reports, mqtt::MqttNotice::publish_refused, 5000ms));
     EXPECT_EQ(reason_of(reports, mqtt::MqttNotice::publish_refused), "Malformed UTF-8");
 
-    // A second connection publishes the configs again, and they are refused again.
+    // A second connection sends the device config again, and it is refused again.
     relay.cut_clients();
     reports.clear();
     ASSERT_TRUE(told(publisher, reports, mqtt::MqttNotice::connected, 15000ms)) << broker.log();
     std::vector<mqtt::MqttPublishFailures> failures;
     ASSERT_TRUE(wait_until([&] {
         failures = publisher.publish_failures();
-        return !failures.empty() && failures.front().messages >= 50;
+        return !failures.empty() && failures.front().messages >= 6;
     }));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().reason, "Malformed UTF-8");
-    EXPECT_EQ(failures.front().messages, 50u);  // the 25 configs, twice
+    // The device config and the two subscriptions of discovery, twice.
+    EXPECT_EQ(failures.front().messages, 6u);
     EXPECT_EQ(publisher.events_dropped(), 0u);
     for (const mqtt::MqttReport& report : publisher.take_reports()) reports.push_back(report);
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),

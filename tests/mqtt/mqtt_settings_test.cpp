@@ -1,5 +1,6 @@
 // What monitor --mqtt makes of its options and publishes, without a broker.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <set>
 #include <string>
@@ -232,34 +233,96 @@ TEST(Discovery, IdsOfNamesThatDifferStayApart) {
     struct Case {
         const char* name;
         const char* id;
+        const char* entity_part;  // of the entity ids offered
     };
     const Case cases[] = {
-        {"host-COM1", "host-COM1"},
-        {"cabinet7-ttyUSB0", "cabinet7-ttyUSB0"},
-        {"cab.7", "cab_2e7"},
-        {"cab_7", "cab_5f7"},
-        {"cab-7", "cab-7"},
-        {"cab 7", "cab_207"},
-        {"cab_2e7", "cab_5f2e7"},
-        {"S\xC3\xBC\x64", "S_c3_bcd"},
+        {"host-COM1", "host-COM1", "host_com1"},
+        {"cabinet7-ttyUSB0", "cabinet7-ttyUSB0", "cabinet7_ttyusb0"},
+        {"cab.7", "cab_2e7", "cab_7"},
+        {"cab_7", "cab_5f7", "cab_7"},
+        {"cab-7", "cab-7", "cab_7"},
+        {"Cab-7", "Cab-7", "cab_7"},
+        {"cab 7", "cab_207", "cab_7"},
+        {"cab_2e7", "cab_5f2e7", "cab_2e7"},
+        {"S\xC3\xBC\x64", "S_c3_bcd", "s_d"},
+        {"S\xC3\xBD\x64", "S_c3_bdd", "s_d"},
+        {"..cab..7..", "_2e_2ecab_2e_2e7_2e_2e", "cab_7"},
+        {"\xE6\x97\xA5", "_e6_97_a5", ""},
     };
     std::set<std::string> ids;
     for (const Case& c : cases) {
         const std::string id = mqtt::discovery_id(c.name);
         EXPECT_EQ(id, c.id) << c.name;
+        EXPECT_EQ(mqtt::entity_id_part(c.name), c.entity_part) << c.name;
         EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char k) {
             return (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == '_' || k == '-';
         })) << id;
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), std::size(cases));
-    // Two modules' entities stay apart in Home Assistant: no topic or unique id in common.
-    std::set<std::string> seen;
-    for (const char* name : {"cab.7", "cab_7", "cab-7"}) {
-        for (const mqtt::RetainedMessage& message : mqtt::discovery_messages(name, "homeassistant", Language::english, "1")) {
-            EXPECT_TRUE(seen.insert(message.topic).second) << message.topic;
-            EXPECT_TRUE(seen.insert(json::parse(message.payload).at("unique_id").get<std::string>()).second);
+}
+
+// What a component of the device config says, every key of it.
+std::set<std::string> keys_of(const json& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.insert(key);
+    return keys;
+}
+
+// Whether `text` is an entity id as Home Assistant takes one: DOMAIN.OBJECT,
+// each of lower-case letters, digits and '_', without '_' at either end or "__".
+bool valid_entity_id(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos) return false;
+    for (const std::string& part : {text.substr(0, dot), text.substr(dot + 1)}) {
+        if (part.empty() || part.front() == '_' || part.back() == '_' || part.find("__") != std::string::npos) return false;
+        if (!std::all_of(part.begin(), part.end(),
+                         [](char k) { return (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9') || k == '_'; })) {
+            return false;
         }
+    }
+    return true;
+}
+
+// Whether `key` stands anywhere in `value`, however deep.
+bool holds_key(const json& value, const std::string& key) {
+    if (value.is_object() && value.contains(key)) return true;
+    if (value.is_structured()) {
+        for (const json& inner : value) {
+            if (holds_key(inner, key)) return true;
+        }
+    }
+    return false;
+}
+
+// Modules whose names differ only in punctuation, case or a non-ASCII letter
+// share no discovery topic, device, unique id or earlier topic in Home
+// Assistant; the entity ids offered are valid ones, and nowhere is an object_id.
+TEST(Discovery, ModulesOfNearNamesShareNoIdAndEveryEntityIdIsValid) {
+    std::set<std::string> seen;
+    const char* names[] = {"cab.7", "cab_7", "cab-7", "Cab-7", "cab 7", "cab_2e7", "S\xC3\xBC\x64", "S\xC3\xBD\x64",
+                           "\xE6\x97\xA5"};
+    for (const char* name : names) {
+        const mqtt::DeviceDiscovery discovery = mqtt::device_discovery(name, "homeassistant", Language::english, "1");
+        EXPECT_TRUE(seen.insert(discovery.config.topic).second) << discovery.config.topic;
+        const json config = json::parse(discovery.config.payload);
+        EXPECT_FALSE(holds_key(config, "object_id")) << name;
+        for (const json& identifier : config.at("dev").at("identifiers")) {
+            EXPECT_TRUE(seen.insert(identifier.get<std::string>()).second) << identifier;
+        }
+        for (const auto& [key, component] : config.at("cmps").items()) {
+            EXPECT_TRUE(seen.insert(component.at("unique_id").get<std::string>()).second) << component.at("unique_id");
+            const std::string entity = component.at("default_entity_id");
+            EXPECT_TRUE(valid_entity_id(entity)) << entity;
+            EXPECT_TRUE(entity.starts_with(component.at("p").get<std::string>() + ".zelk20_")) << entity;
+            EXPECT_TRUE(entity.ends_with("_" + key)) << entity;
+            // The unique id zelk20_ID_KEY reads back as ID and KEY only while
+            // no KEY begins with two hex digits (ID's escapes are '_' and two).
+            EXPECT_FALSE(std::isxdigit(static_cast<unsigned char>(key[0])) &&
+                         std::isxdigit(static_cast<unsigned char>(key[1])))
+                << key;
+        }
+        for (const std::string& topic : discovery.earlier_topics) EXPECT_TRUE(seen.insert(topic).second) << topic;
     }
 }
 
@@ -339,25 +402,71 @@ TEST(StateJson, EventsNameTheAlarmOrTheLinkAndTheirState) {
     }
 }
 
-TEST(Discovery, NamesTheEntitiesInTheLanguageAskedForUnderItsPrefix) {
-    const auto english = mqtt::discovery_messages("Halle 3.Schrank", "homeassistant", Language::english, "1.1.0");
-    const auto german = mqtt::discovery_messages("Halle 3.Schrank", "homeassistant", Language::german, "1.1.0");
-    ASSERT_EQ(english.size(), 25u);
-    ASSERT_EQ(german.size(), 25u);
-    // Home Assistant's ids take letters, digits, '_' and '-' only.
-    EXPECT_EQ(english[0].topic, "homeassistant/sensor/Halle_203_2eSchrank/in1_voltage/config");
-    EXPECT_EQ(english.back().topic, "homeassistant/binary_sensor/Halle_203_2eSchrank/hardware_fault/config");
-    auto name_of = [](const mqtt::RetainedMessage& message) { return json::parse(message.payload).at("name").get<std::string>(); };
-    EXPECT_EQ(name_of(english[0]), "In1 voltage");
-    EXPECT_EQ(name_of(german[0]), "In1 Spannung");
-    EXPECT_EQ(name_of(english[18]), "Uin1<Power Good");
-    EXPECT_EQ(name_of(german[21]), "Überstrom I1");
-    const json config = json::parse(english[0].payload);
-    EXPECT_EQ(config.at("value_template"), "{{ value_json.in1.voltage }}");
+// One retained config for the module: the device, zelk20ctl as origin
+// (without a URL: it has none), the topics every component reads, and 25
+// components: 12 measured values, 6 thresholds (diagnostic), 7 alarms
+// (problem), each named in the language asked for, never with the device's name.
+TEST(Discovery, OneDeviceConfigHoldsTheValuesThresholdsAndAlarmsInTheLanguageAskedFor) {
+    const auto english = mqtt::device_discovery("Halle 3.Schrank", "homeassistant", Language::english, "1.1.0");
+    const auto german = mqtt::device_discovery("Halle 3.Schrank", "homeassistant", Language::german, "1.1.0");
+    EXPECT_EQ(english.config.topic, "homeassistant/device/Halle_203_2eSchrank/config");
+    EXPECT_EQ(english.status_topic, "homeassistant/status");
+    const json config = json::parse(english.config.payload);
+    EXPECT_EQ(keys_of(config), (std::set<std::string>{"dev", "o", "state_topic", "availability_topic", "cmps"}));
+    EXPECT_EQ(config.at("dev"), json::parse(R"({"identifiers": ["zelk20_Halle_203_2eSchrank"],
+        "name": "ZELK20 Halle 3.Schrank", "manufacturer": "KORVA Elektronik GmbH",
+        "model": "Tessaro ZELK20 Redundancy Module"})"));
+    EXPECT_EQ(config.at("o"), json::parse(R"({"name": "zelk20ctl", "sw_version": "1.1.0"})"));
     EXPECT_EQ(config.at("state_topic"), "zelk20/Halle 3.Schrank/state");
-    EXPECT_EQ(config.at("device").at("name"), "ZELK20 Halle 3.Schrank");
-    EXPECT_EQ(json::parse(english.back().payload).at("value_template"),
+    EXPECT_EQ(config.at("availability_topic"), "zelk20/Halle 3.Schrank/availability");
+
+    const json& components = config.at("cmps");
+    ASSERT_EQ(components.size(), 25u);
+    std::size_t measurements = 0, diagnostics = 0, problems = 0;
+    for (const auto& [key, component] : components.items()) {
+        const std::string platform = component.at("p");
+        EXPECT_EQ(component.at("unique_id"), "zelk20_Halle_203_2eSchrank_" + key);
+        EXPECT_EQ(component.at("default_entity_id"), platform + ".zelk20_halle_3_schrank_" + key);
+        const std::string name = component.at("name");
+        EXPECT_EQ(name.find("Halle"), std::string::npos) << name;
+        EXPECT_EQ(name.find("ZELK20"), std::string::npos) << name;
+        EXPECT_TRUE(component.at("value_template").get<std::string>().starts_with("{{ ")) << key;
+        if (platform == "binary_sensor") {
+            EXPECT_EQ(keys_of(component), (std::set<std::string>{"p", "unique_id", "default_entity_id", "name",
+                                                                 "device_class", "value_template"}));
+            problems += component.at("device_class") == "problem";
+            continue;
+        }
+        ASSERT_EQ(platform, "sensor") << key;
+        const std::string unit = component.at("unit_of_measurement");
+        EXPECT_EQ(component.at("device_class"), unit == "V" ? "voltage" : "current") << key;
+        EXPECT_TRUE(unit == "V" || unit == "A") << key;
+        // A threshold is a setting of the module, not a measurement.
+        const bool threshold = key.ends_with("_threshold");
+        EXPECT_EQ(component.value("entity_category", ""), threshold ? "diagnostic" : "") << key;
+        EXPECT_EQ(component.value("state_class", ""), threshold ? "" : "measurement") << key;
+        measurements += !threshold;
+        diagnostics += threshold;
+    }
+    EXPECT_EQ(measurements, 12u);
+    EXPECT_EQ(diagnostics, 6u);
+    EXPECT_EQ(problems, 7u);
+
+    const json& in1_voltage = components.at("in1_voltage");
+    EXPECT_EQ(in1_voltage.at("value_template"), "{{ value_json.in1.voltage }}");
+    EXPECT_EQ(in1_voltage.at("name"), "In1 voltage");
+    EXPECT_EQ(json::parse(german.config.payload).at("cmps").at("in1_voltage").at("name"), "In1 Spannung");
+    EXPECT_EQ(components.at("in1_undervoltage").at("name"), "Uin1<Power Good");
+    EXPECT_EQ(json::parse(german.config.payload).at("cmps").at("in1_overcurrent").at("name"), "Überstrom I1");
+    EXPECT_EQ(components.at("hardware_fault").at("value_template"),
               "{{ 'ON' if value_json.alarms.hardware_fault else 'OFF' }}");
+    EXPECT_EQ(components.at("out_current_threshold").at("unit_of_measurement"), "A");
+
+    // The topics of the configs of one entity each, as the version before published them.
+    ASSERT_EQ(english.earlier_topics.size(), 25u);
+    EXPECT_EQ(english.earlier_topics.front(), "homeassistant/sensor/Halle_203_2eSchrank/in1_voltage/config");
+    EXPECT_EQ(english.earlier_topics.back(), "homeassistant/binary_sensor/Halle_203_2eSchrank/hardware_fault/config");
+    EXPECT_EQ(std::set<std::string>(english.earlier_topics.begin(), english.earlier_topics.end()).size(), 25u);
 }
 
 }  // namespace

@@ -142,6 +142,22 @@ private:
     std::unique_ptr<ChildProgram> child_;
 };
 
+// mosquitto_pub: one message on `topic` at QoS 1, retained when asked, an
+// empty one when `payload` is; true when it went out.
+inline bool publish_with_mosquitto_pub(const MqttBroker& broker, const std::filesystem::path& folder,
+                                       const std::string& topic, const std::string& payload, bool retained) {
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> arguments = {"-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "1", "-t", topic};
+    if (payload.empty()) {
+        arguments.push_back("-n");
+    } else {
+        arguments.insert(arguments.end(), {"-m", payload});
+    }
+    if (retained) arguments.push_back("-r");
+    ChildProgram publisher(MOSQUITTO_PUB_PATH, arguments, folder);
+    return publisher.wait(std::chrono::milliseconds(10000)).exit_code == 0;
+}
+
 // A TCP relay on 127.0.0.1 between a client and the broker, for a
 // connection that ends on one side only. It can cut the client's side of
 // every connection while the broker's stays open (the broker then still
