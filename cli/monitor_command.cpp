@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -11,7 +12,10 @@
 #include "cli/printed_lines.h"
 #include "history/history.h"
 #include "link/monitor_link.h"
+#include "link/module_identity.h"
 #include "link/port_names.h"
+#include "modbus/modbus_server.h"
+#include "modbus/modbus_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/mqtt_texts.h"
 #include "process/stop_signals.h"
@@ -55,12 +59,13 @@ std::string mqtt_report_text(const mqtt::MqttReport& report, const mqtt::BrokerA
 class MonitorReport {
 public:
     MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvLog>& csv,
-                  std::optional<mqtt::MqttPublisher>& publisher)
+                  std::optional<mqtt::MqttPublisher>& publisher, std::unique_ptr<modbus::ModbusServer>& modbus)
         : options_(options),
           out_(out),
           err_(err),
           csv_(csv),
           publisher_(publisher),
+          modbus_(modbus),
           place_(port_place(options.port, device_path(options.port))) {}
 
     // Shows the accepted frames of a poll, up to the count asked for.
@@ -80,6 +85,7 @@ public:
             pass_on(events_.frame(now, *values));
             if (csv_) csv_->frame(now.wall, *values);
             if (publisher_) publisher_->frame(now.wall, *values);
+            if (modbus_) modbus_->frame(*values);
             if (enough()) break;
         }
     }
@@ -90,6 +96,7 @@ public:
         const Moment now = Moment::now();
         if (const std::optional<HistoryEvent> event = events_.watchdog(now, silent)) pass_on({*event});
         if (publisher_ && silent) publisher_->silent();
+        if (modbus_ && silent) modbus_->silent();
         if (csv_) csv_->check(now.wall);
         if (!silent || silence_reported_) return;
         tell(now.wall, fill(texts::line_silent.in(options_.language), {place_}));
@@ -128,6 +135,12 @@ public:
                 text.append("\n").append(fill(mqtt::texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
             }
         }
+        if (modbus_) {
+            const modbus::ModbusCounts counts = modbus_->counts();
+            text.append("\n").append(fill(modbus::texts::modbus_summary.in(options_.language),
+                                          {std::to_string(counts.clients_served), std::to_string(counts.clients_refused),
+                                           std::to_string(modbus::modbus_most_clients)}));
+        }
         if (csv_ && csv_->rows_lost() > 0) {
             text.append("\n").append(fill(texts::csv_lost_summary.in(options_.language), {std::to_string(csv_->rows_lost())}));
         }
@@ -161,6 +174,7 @@ private:
     std::ostream& err_;
     std::optional<CsvLog>& csv_;
     std::optional<mqtt::MqttPublisher>& publisher_;
+    std::unique_ptr<modbus::ModbusServer>& modbus_;
     EventTracker events_;
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;
@@ -176,7 +190,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
     std::optional<CsvLog> csv;
     std::optional<mqtt::MqttPublisher> publisher;
-    MonitorReport report(options, out, err, csv, publisher);
+    std::unique_ptr<modbus::ModbusServer> modbus;
+    MonitorReport report(options, out, err, csv, publisher, modbus);
     if (options.csv_file) {
         csv.emplace(CsvLogSettings{.file = *options.csv_file,
                                    .format = options.csv_format.value_or(CsvFormat::plain),
@@ -186,6 +201,19 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                     options.language, [&report](const std::string& line) { report.notice(line); });
         if (const std::optional<std::string> refused = csv->start(std::chrono::system_clock::now())) {
             err << "zelk20ctl: " << *refused << '\n';
+            return exit_bad_input;
+        }
+    }
+    // The Modbus port too is had before the serial port is taken: one that
+    // is in use or needs a privilege is bad input, said with the system's reason.
+    if (options.modbus) {
+        std::string failure;
+        modbus = modbus::ModbusServer::start(
+            *options.modbus, {.maker = module_maker, .product = module_model, .version = ZELK20_VERSION}, failure);
+        if (!modbus) {
+            err << "zelk20ctl: "
+                << fill(modbus::texts::modbus_cannot_listen.in(options.language), {modbus::modbus_place(*options.modbus), failure})
+                << '\n';
             return exit_bad_input;
         }
     }

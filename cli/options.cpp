@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/cli_texts.h"
+#include "modbus/modbus_texts.h"
 #include "mqtt/mqtt_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "files/file_refusal.h"
@@ -186,6 +187,7 @@ public:
         }
         if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
         if (!monitor && options.mqtt) return Refusal{&mqtt::texts::mqtt_goes_with_monitor};
+        if (!monitor && options.modbus) return Refusal{&modbus::texts::modbus_goes_with_monitor};
         if (!options.mqtt && (options.name || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&mqtt::texts::mqtt_options};
         }
@@ -239,6 +241,10 @@ private:
             if (!mqtt::mqtt_available()) return Refusal{&mqtt::texts::mqtt_not_here};
             options.mqtt = given ? mqtt::parse_broker_url(*given) : std::nullopt;
             return options.mqtt ? std::nullopt : std::optional(Refusal{&mqtt::texts::mqtt_url, given.value_or("")});
+        }
+        if (option == "--modbus") {
+            options.modbus = given ? modbus::parse_modbus_address(*given) : std::nullopt;
+            return options.modbus ? std::nullopt : std::optional(Refusal{&modbus::texts::modbus_address, given.value_or("")});
         }
         if (option == "--name") {
             if (given && mqtt::mqtt_text_fault(*given) == mqtt::MqttTextFault::not_utf8) return Refusal{&mqtt::texts::mqtt_name_not_utf8};

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "modbus/modbus_address.h"
 #include "mqtt/mqtt_settings.h"
 #include "records/status_log.h"
 #include "texts/text_sets.h"
@@ -39,6 +40,8 @@ struct Options {
     std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
+    // monitor --modbus
+    std::optional<modbus::ModbusAddress> modbus;
     // read
     std::optional<std::string> save_file;
     // write
