@@ -58,10 +58,33 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       be started once. At the end of the run the waiting events still run
       within 5 s; the summary counts commands run, failed, not started and
       events dropped. The serial reading never waits for a command.
+  zelk20ctl monitor ... --modbus [ADDR:]PORT
+      Also serves the module's values read-only over Modbus TCP on PORT
+      (502 is Modbus' own), at ADDR: an IPv4 address (127.0.0.1 when not
+      given; 0.0.0.0: all interfaces) or an IPv6 address in brackets
+      ([::1]:502). Modbus has no login: whoever reaches the port reads the
+      module, so bind to the interface of the PLC network only. Any unit
+      id, zero-based addresses; holding registers (03) and coils (01)
+      mirror the input registers (04) and discrete inputs (02):
+        input registers  0-2   voltage In1, In2, Out (0.01 V)
+                         3-5   current In1, In2, Out (0.01 A)
+                         6-8   lowest voltage In1, In2, Out (0.01 V)
+                         9-11  highest current In1, In2, Out (0.01 A)
+                         12-14 power-good thresholds (0.1 V)
+                         15-17 over-current thresholds (0.1 A)
+                         18    the alarm byte
+                         19    link: 1 frames coming, 0 silent or no device
+                         20    frames received (wraps at 65536)
+                         21    seconds since the last frame (stops at 65535)
+        discrete inputs  0-7   alarm bit 0-7 (6 always 0), 8 link
+      Before the first frame 0-18 read 65535; a silent link keeps the last
+      values (19 and input 8 say 0). Writes are refused (exception 01), an
+      address past the map with exception 02; Read Device Identification
+      (43/14) tells maker, product and version. At most 16 masters at once.
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event; at most 64 KiB), as the service
+      csv-keep, lang, on-event, modbus; at most 64 KiB), as the service
       zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
@@ -101,8 +124,8 @@ Exit codes
      monitor or report took in no frame in its whole run; a report is
      written all the same)
   2  bad input: usage, a faulty file (with its code), a file that cannot be
-     written (the CSV's rows lost, the standard output full); or
-     zelk20-report is missing
+     written (the CSV's rows lost, the standard output full), a Modbus port
+     that cannot be had; or zelk20-report is missing
   3  the port cannot be opened (absent, permission denied, in use, not a
      serial port)
   128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
@@ -169,10 +192,34 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       die Zusammenfassung zählt gelaufene, fehlgeschlagene, nicht gestartete
       Befehle und verworfene Ereignisse. Das Lesen der Schnittstelle wartet
       nie auf einen Befehl.
+  zelk20ctl monitor ... --modbus [ADRESSE:]PORT
+      Stellt zudem die Werte des Moduls nur lesbar über Modbus TCP bereit,
+      auf PORT (502 ist der von Modbus) an ADRESSE: eine IPv4-Adresse (ohne
+      Angabe 127.0.0.1; 0.0.0.0: alle Schnittstellen) oder eine IPv6-Adresse
+      in Klammern ([::1]:502). Modbus kennt keine Anmeldung: wer den Port
+      erreicht, liest das Modul; binden Sie nur an die Schnittstelle zum
+      SPS-Netz. Jede Unit-ID, Adressen ab 0; Holding-Register (03) und
+      Coils (01) spiegeln die Input-Register (04) und diskreten Eingänge (02):
+        Input-Register   0-2   Spannung In1, In2, Out (0,01 V)
+                         3-5   Strom In1, In2, Out (0,01 A)
+                         6-8   min. Spannung In1, In2, Out (0,01 V)
+                         9-11  max. Strom In1, In2, Out (0,01 A)
+                         12-14 Power-Good-Grenzwerte (0,1 V)
+                         15-17 Überstrom-Grenzwerte (0,1 A)
+                         18    das Alarmbyte
+                         19    Verbindung: 1 Rahmen kommen, 0 still oder kein Gerät
+                         20    empfangene Rahmen (läuft bei 65536 über)
+                         21    Sekunden seit dem letzten Rahmen (bleibt bei 65535)
+        diskrete Eingänge 0-7  Alarmbit 0-7 (6 immer 0), 8 Verbindung
+      Vor dem ersten Rahmen lesen 0-18 65535; eine stille Verbindung behält
+      die letzten Werte (19 und Eingang 8 sagen 0). Schreiben wird abgelehnt
+      (Ausnahme 01), eine Adresse hinter der Tabelle mit Ausnahme 02; Read
+      Device Identification (43/14) nennt Hersteller, Produkt und Version.
+      Höchstens 16 Master zugleich.
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event; höchstens 64 KiB), wie der Dienst
+      csv-keep, lang, on-event, modbus; höchstens 64 KiB), wie der Dienst
       zelk20-monitor@PORT mit /etc/zelk20/monitor-PORT.conf.
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
@@ -214,8 +261,8 @@ Rückgabewerte
      ab, oder monitor oder report bekam im ganzen Lauf keinen Rahmen; ein
      Bericht wird trotzdem geschrieben)
   2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht
-     schreibbar (Zeilen der CSV verloren, Standardausgabe voll); oder
-     zelk20-report fehlt
+     schreibbar (Zeilen der CSV verloren, Standardausgabe voll), ein
+     Modbus-Port, der sich nicht öffnen lässt; oder zelk20-report fehlt
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt,
      keine serielle Schnittstelle)
   128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben

@@ -104,9 +104,9 @@ inline constexpr Message settings_too_large{"größer als 64 KiB; eine Einstellu
 inline constexpr Message settings_at{"{} Zeile {}: {}", "{} line {}: {}"};
 inline constexpr Message settings_line{
     "erwartet Schlüssel = Wert; die Schlüssel sind mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, "
-    "csv-daily, csv-keep, lang, on-event",
+    "csv-daily, csv-keep, lang, on-event, modbus",
     "expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily, "
-    "csv-keep, lang, on-event"};
+    "csv-keep, lang, on-event, modbus"};
 inline constexpr Message settings_control{"ein Steuerzeichen im Wert", "a control character in the value"};
 
 // read and write

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -12,7 +13,10 @@
 #include "event_command/event_command.h"
 #include "history/history.h"
 #include "link/monitor_link.h"
+#include "link/module_identity.h"
 #include "link/port_names.h"
+#include "modbus/modbus_server.h"
+#include "modbus/modbus_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/mqtt_texts.h"
 #include "process/stop_signals.h"
@@ -56,12 +60,14 @@ std::string mqtt_report_text(const mqtt::MqttReport& report, const mqtt::BrokerA
 class MonitorReport {
 public:
     MonitorReport(const Options& options, std::ostream& out, std::ostream& err, std::optional<CsvLog>& csv,
-                  std::optional<mqtt::MqttPublisher>& publisher, std::optional<EventCommand>& on_event)
+                  std::optional<mqtt::MqttPublisher>& publisher, std::unique_ptr<modbus::ModbusServer>& modbus,
+                  std::optional<EventCommand>& on_event)
         : options_(options),
           out_(out),
           err_(err),
           csv_(csv),
           publisher_(publisher),
+          modbus_(modbus),
           on_event_(on_event),
           place_(port_place(options.port, device_path(options.port))) {}
 
@@ -83,6 +89,7 @@ public:
             pass_on(events_.frame(now, *values));
             if (csv_) csv_->frame(now.wall, *values);
             if (publisher_) publisher_->frame(now.wall, *values);
+            if (modbus_) modbus_->frame(*values);
             if (enough()) break;
         }
     }
@@ -93,6 +100,7 @@ public:
         const Moment now = Moment::now();
         if (const std::optional<HistoryEvent> event = events_.watchdog(now, silent)) pass_on({*event});
         if (publisher_ && silent) publisher_->silent();
+        if (modbus_ && silent) modbus_->silent();
         if (csv_) csv_->check(now.wall);
         if (!silent || silence_reported_) return;
         tell(now.wall, fill(texts::line_silent.in(options_.language), {place_}));
@@ -136,6 +144,12 @@ public:
                 text.append("\n").append(fill(mqtt::texts::mqtt_not_published.in(options_.language), {count, failed.reason}));
             }
         }
+        if (modbus_) {
+            const modbus::ModbusCounts counts = modbus_->counts();
+            text.append("\n").append(fill(modbus::texts::modbus_summary.in(options_.language),
+                                          {std::to_string(counts.clients_served), std::to_string(counts.clients_refused),
+                                           std::to_string(modbus::modbus_most_clients)}));
+        }
         if (on_event_) text.append("\n").append(on_event_->summary());
         if (csv_ && csv_->rows_lost() > 0) {
             text.append("\n").append(fill(texts::csv_lost_summary.in(options_.language), {std::to_string(csv_->rows_lost())}));
@@ -173,6 +187,7 @@ private:
     std::ostream& err_;
     std::optional<CsvLog>& csv_;
     std::optional<mqtt::MqttPublisher>& publisher_;
+    std::unique_ptr<modbus::ModbusServer>& modbus_;
     std::optional<EventCommand>& on_event_;
     EventTracker events_;
     std::optional<StatusValues> last_values_;  // of the last accepted frame, for the event commands
@@ -190,8 +205,9 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
     // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
     std::optional<CsvLog> csv;
     std::optional<mqtt::MqttPublisher> publisher;
+    std::unique_ptr<modbus::ModbusServer> modbus;
     std::optional<EventCommand> on_event;
-    MonitorReport report(options, out, err, csv, publisher, on_event);
+    MonitorReport report(options, out, err, csv, publisher, modbus, on_event);
     if (options.csv_file) {
         csv.emplace(CsvLogSettings{.file = *options.csv_file,
                                    .format = options.csv_format.value_or(CsvFormat::plain),
@@ -201,6 +217,19 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                     options.language, [&report](const std::string& line) { report.notice(line); });
         if (const std::optional<std::string> refused = csv->start(std::chrono::system_clock::now())) {
             err << "zelk20ctl: " << *refused << '\n';
+            return exit_bad_input;
+        }
+    }
+    // The Modbus port too is had before the serial port is taken: one that
+    // is in use or needs a privilege is bad input, said with the system's reason.
+    if (options.modbus) {
+        std::string failure;
+        modbus = modbus::ModbusServer::start(
+            *options.modbus, {.maker = module_maker, .product = module_model, .version = ZELK20_VERSION}, failure);
+        if (!modbus) {
+            err << "zelk20ctl: "
+                << fill(modbus::texts::modbus_cannot_listen.in(options.language), {modbus::modbus_place(*options.modbus), failure})
+                << '\n';
             return exit_bad_input;
         }
     }

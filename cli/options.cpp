@@ -9,6 +9,7 @@
 #include "cli/cli_texts.h"
 #include "event_command/command_words.h"
 #include "event_command/event_command_texts.h"
+#include "modbus/modbus_texts.h"
 #include "mqtt/mqtt_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "files/file_refusal.h"
@@ -189,6 +190,7 @@ public:
         if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
         if (!monitor && options.mqtt) return Refusal{&mqtt::texts::mqtt_goes_with_monitor};
         if (!monitor && options.on_event) return Refusal{&on_event_texts::on_event_goes_with_monitor};
+        if (!monitor && options.modbus) return Refusal{&modbus::texts::modbus_goes_with_monitor};
         // --name names the monitor to an --on-event command too.
         if (!options.mqtt && ((options.name && !options.on_event) || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&mqtt::texts::mqtt_options};
@@ -243,6 +245,10 @@ private:
             if (!mqtt::mqtt_available()) return Refusal{&mqtt::texts::mqtt_not_here};
             options.mqtt = given ? mqtt::parse_broker_url(*given) : std::nullopt;
             return options.mqtt ? std::nullopt : std::optional(Refusal{&mqtt::texts::mqtt_url, given.value_or("")});
+        }
+        if (option == "--modbus") {
+            options.modbus = given ? modbus::parse_modbus_address(*given) : std::nullopt;
+            return options.modbus ? std::nullopt : std::optional(Refusal{&modbus::texts::modbus_address, given.value_or("")});
         }
         if (option == "--name") {
             if (given && mqtt::mqtt_text_fault(*given) == mqtt::MqttTextFault::not_utf8) return Refusal{&mqtt::texts::mqtt_name_not_utf8};

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modbus/modbus_address.h"
 #include "mqtt/mqtt_settings.h"
 #include "records/status_log.h"
 #include "texts/text_sets.h"
@@ -42,6 +43,8 @@ struct Options {
     std::optional<std::string> mqtt_ca;
     // monitor --on-event: the program and its arguments (event_command/command_words.h)
     std::optional<std::vector<std::string>> on_event;
+    // monitor --modbus
+    std::optional<modbus::ModbusAddress> modbus;
     // read
     std::optional<std::string> save_file;
     // write

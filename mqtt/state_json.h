@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "history/history.h"
+#include "link/module_identity.h"
 #include "link/status_frame.h"
 #include "texts/text_sets.h"
 
@@ -30,8 +31,8 @@ struct RetainedMessage {
 };
 
 // The maker and the model of the module, as a plant's dashboard names the device.
-inline constexpr std::string_view module_maker = "KORVA Elektronik GmbH";
-inline constexpr std::string_view module_model = "Tessaro ZELK20 Redundancy Module";
+using zelk20::module_maker;
+using zelk20::module_model;
 
 // Home Assistant's device-based discovery of the monitor `name` under
 // `prefix`: what the publisher sends and listens to.

@@ -48,6 +48,8 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b", "--mqtt-discovery=plant/ha"}).options.value_or(Options{}).discovery_prefix,
               "plant/ha");
     EXPECT_EQ(parse({"monitor", "--mqtt", "mqtt://b"}).options.value_or(Options{}).name, std::nullopt);
+    EXPECT_EQ(parse({"monitor", "--modbus", "[::1]:1502"}).options.value_or(Options{}).modbus,
+              (modbus::ModbusAddress{.host = "::1", .port = 1502, .ipv6 = true}));
 
     const auto daily = parse({"monitor", "--csv", "x.csv", "--csv-replace", "--csv-daily", "--csv-keep", "31"});
     ASSERT_TRUE(daily.options) << daily.error;
@@ -126,6 +128,13 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         {{"read", "--lang", "de", "--port", "COM12"}, "Port COM12 gibt es nicht; die Ports sind COM1 bis COM11"},
         {{"--port", "COM12", "--lang", "de", "read"}, "Port COM12 gibt es nicht; die Ports sind COM1 bis COM11"},
         {{"read", "--mqtt", "mqtt://broker"}, "--mqtt goes with monitor"},
+        {{"read", "--modbus", "502"}, "--modbus goes with monitor"},
+        {{"monitor", "--modbus", "plc.example:502"},
+         "--modbus needs [ADDRESS:]PORT: PORT 1 to 65535, ADDRESS an IPv4 address (0.0.0.0: all) or an IPv6 address in "
+         "brackets ([::1]), not plc.example:502"},
+        {{"monitor", "--modbus", "::1:502", "--lang", "de"},
+         "--modbus braucht [ADRESSE:]PORT: PORT 1 bis 65535, ADRESSE eine IPv4-Adresse (0.0.0.0: alle) oder eine "
+         "IPv6-Adresse in Klammern ([::1]), nicht ::1:502"},
         {{"monitor", "--mqtt"}, "--mqtt needs mqtt://[user@]host[:port] or mqtts://[user@]host[:port], not "},
         {{"monitor", "--mqtt", "mqtt://broker", "--name"}, "--name  cannot be an MQTT topic: no +, # or / and no control characters"},
         {{"monitor", "--mqtt", "mqtt://b", "--mqtt-discovery=ha/#"},

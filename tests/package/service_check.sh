@@ -4,8 +4,8 @@
 # fail nor warn, and its exposure (`systemd-analyze security`) stays at most
 # 2.0. The example settings must be what zelk20ctl monitor takes. Where
 # strace and the simulated module are at hand, a monitor run with its CSV
-# and (where mosquitto is installed) its broker makes no system call that
-# the unit's filter refuses.
+# and (where mosquitto is installed) its broker, and with Modbus TCP (read by
+# mbpoll where installed), makes no system call that the unit's filter refuses.
 #   service_check.sh SOURCE_DIR ZELK20CTL [ZELK20_SIM]
 set -euo pipefail
 source_dir=$1
@@ -90,9 +90,24 @@ if [ -n "$sim" ] && command -v strace >/dev/null && ! ldd "$ctl" | grep -q 'liba
     mqtt=(--mqtt "mqtt://127.0.0.1:$port" --name service-check --mqtt-discovery)
     sleep 0.5
   fi
+  # Modbus TCP too, with a master reading once where mbpoll is installed.
+  modbus_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   mkdir -p "$work/state"
   strace -f -qq -o "$work/trace" "$ctl" monitor --port "$work/ttyModule" --seconds 3 \
-    --csv "$work/state/COM1.csv" --csv-daily --csv-keep 3 "${mqtt[@]}" >/dev/null 2>"$work/monitor.err" || true
+    --csv "$work/state/COM1.csv" --csv-daily --csv-keep 3 "${mqtt[@]}" --modbus "127.0.0.1:$modbus_port" \
+    >/dev/null 2>"$work/monitor.err" &
+  traced=$!
+  read_by=""
+  if command -v mbpoll >/dev/null; then
+    sleep 1.5
+    if mbpoll -m tcp -0 -1 -t 3 -r 0 -c 22 -p "$modbus_port" 127.0.0.1 >"$work/mbpoll.out" 2>&1; then
+      read_by=" and a Modbus master"
+    else
+      echo "service_check: mbpoll could not read the traced monitor: $(cat "$work/mbpoll.out")" >&2
+      status=1
+    fi
+  fi
+  wait "$traced" || true
   sed -n 's/^[0-9]* *\([a-z_0-9]*\)(.*/\1/p' "$work/trace" | sort -u >"$work/used"
   outside=$(comm -23 "$work/used" "$work/filter")
   if [ -n "$outside" ]; then
@@ -100,7 +115,7 @@ if [ -n "$sim" ] && command -v strace >/dev/null && ! ldd "$ctl" | grep -q 'liba
     status=1
   fi
   grep -q 'frames shown' "$work/monitor.err" || { echo "service_check: the traced run: $(cat "$work/monitor.err")" >&2; status=1; }
-  filtered="; the $(wc -l <"$work/used") system calls of a monitor run${mqtt:+ with MQTT} pass its filter"
+  filtered="; the $(wc -l <"$work/used") system calls of a monitor run${mqtt:+ with MQTT}, Modbus TCP$read_by pass its filter"
 fi
 [ "$status" -eq 0 ] && echo "service_check: the unit verifies for COM1 and $by_id, exposure $exposure; the example settings are taken$filtered"
 exit "$status"
