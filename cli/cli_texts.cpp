@@ -39,8 +39,8 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
   zelk20ctl monitor ... --on-event CMD [--name NAME]
       Runs CMD for every event: an alarm on or off, the link silent or
       back. No shell: CMD is a program (found by PATH) and its arguments,
-      split at spaces; '...' and "..." quote, \ takes the next character
-      as it stands; no variables, wildcards or redirections. In CMD's
+      split at spaces; '...' and "..." quote; a backslash is a character
+      as any other; no variables, wildcards or redirections. In CMD's
       environment: ZELK20_EVENT (in1_undervoltage, ..., hardware_fault, or
       link), ZELK20_STATE (on: the alarm set or the link silent; off: the
       alarm cleared or the link back), ZELK20_NAME (as --mqtt's NAME),
@@ -171,8 +171,8 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Startet BEFEHL bei jedem Ereignis: ein Alarm ein oder aus, die
       Verbindung still oder wieder da. Ohne Shell: BEFEHL ist ein Programm
       (über PATH gefunden) mit seinen Argumenten, an Leerzeichen getrennt;
-      '...' und "..." klammern, \ nimmt das nächste Zeichen, wie es ist;
-      keine Variablen, Platzhalter oder Umleitungen. In seiner Umgebung:
+      '...' und "..." klammern; ein Backslash ist ein Zeichen wie jedes
+      andere; keine Variablen, Platzhalter oder Umleitungen. In seiner Umgebung:
       ZELK20_EVENT (in1_undervoltage, ..., hardware_fault oder link),
       ZELK20_STATE (on: Alarm gesetzt oder Verbindung still; off: Alarm
       aufgehoben oder Verbindung wieder da), ZELK20_NAME (wie NAME bei

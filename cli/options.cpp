@@ -287,7 +287,6 @@ private:
         case CommandWordsFault::none: break;
         case CommandWordsFault::empty: return Refusal{&on_event_texts::on_event_empty};
         case CommandWordsFault::unclosed_quote: return Refusal{&on_event_texts::on_event_unclosed, command};
-        case CommandWordsFault::trailing_escape: return Refusal{&on_event_texts::on_event_trailing_escape, command};
         }
         options.on_event = std::move(split.words);
         return std::nullopt;

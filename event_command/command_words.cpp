@@ -20,23 +20,11 @@ CommandWords command_words(std::string_view command) {
             continue;
         }
         if (!word) word.emplace();
-        if (c == '\\') {
-            if (++k == command.size()) return fault(CommandWordsFault::trailing_escape);
-            word->push_back(command[k]);
-        } else if (c == '\'') {
-            const std::size_t end = command.find('\'', k + 1);
+        if (c == '\'' || c == '"') {
+            const std::size_t end = command.find(c, k + 1);
             if (end == std::string_view::npos) return fault(CommandWordsFault::unclosed_quote);
             word->append(command.substr(k + 1, end - k - 1));
             k = end;
-        } else if (c == '"') {
-            for (++k;; ++k) {
-                if (k >= command.size()) return fault(CommandWordsFault::unclosed_quote);
-                if (command[k] == '"') break;
-                if (command[k] == '\\') {
-                    if (++k >= command.size()) return fault(CommandWordsFault::unclosed_quote);
-                }
-                word->push_back(command[k]);
-            }
         } else {
             word->push_back(c);
         }

@@ -9,8 +9,6 @@ namespace zelk20::on_event_texts {
 inline constexpr Message on_event_empty{"--on-event braucht einen Befehl", "--on-event needs a command"};
 inline constexpr Message on_event_unclosed{"--on-event: ein Anführungszeichen in {} ist nicht geschlossen",
                                            "--on-event: a quote in {} is not closed"};
-inline constexpr Message on_event_trailing_escape{"--on-event: {} endet mit einem Backslash",
-                                                  "--on-event: {} ends with a backslash"};
 inline constexpr Message on_event_goes_with_monitor{"--on-event gehört zu monitor", "--on-event goes with monitor"};
 
 // While the monitor runs: the program, then the event ("in1_undervoltage on",

@@ -159,7 +159,6 @@ TEST(OnEventOptions, ACommandThatCannotBeSplitOrIsMisplacedIsRefusedWithExitTwo)
         {"unclosed quote", {"monitor", "--on-event", "mail 'x"}, "--on-event: a quote in mail 'x is not closed"},
         {"unclosed quote, German", {"monitor", "--lang", "de", "--on-event", "mail \"x"},
          "--on-event: ein Anführungszeichen in mail \"x ist nicht geschlossen"},
-        {"trailing backslash", {"monitor", "--on-event", "mail x\\"}, "--on-event: mail x\\ ends with a backslash"},
         {"with read", {"read", "--on-event", "mail"}, "--on-event goes with monitor"},
     };
     TempFolder temp;
