@@ -8,6 +8,8 @@
 #   COM3   a silent module
 #   COM10  a module with Uin1 below power good, COM11 one with Uin2 below it
 # Ends with "N passed, M failed" and exits non-zero when anything failed.
+# Then zelk20ctl.exe's Modbus TCP server read by mbpoll, and an --on-event
+# command with the event in its environment.
 # Not covered here, because Wine neither enforces an exclusive open of a serial
 # port nor reports an unplugged one: those two cases stay with the Linux tests.
 set -euo pipefail
@@ -196,6 +198,35 @@ ctl report "$(windows_path "$work/visit.pdf")" --port COM1
 [ ! -e "$work/visit.pdf" ] || code=1
 check "report without zelk20-report.exe says where it looked, and writes nothing" 2 "report needs " \
   "\\cli\\zelk20-report.exe beside zelk20ctl: "
+
+# --modbus and --on-event: COM10's module (Uin1 alarm) read by the build
+# machine's mbpoll from zelk20ctl.exe's Modbus TCP server over Winsock, and
+# the alarm's command started by CreateProcessW with the event in its
+# environment (cmd's echo to the error output, whose first line the log shows
+# with the command's exit status).
+modbus_port=$((20000 + RANDOM % 20000))
+code=0
+timeout 60 wine "$exe" monitor --port COM10 --seconds 6 --modbus "127.0.0.1:$modbus_port" \
+  --on-event 'cmd /c echo event %ZELK20_EVENT% %ZELK20_STATE% on %ZELK20_PORT% 1>&2 & exit /b 3' \
+  >"$work/modbus-monitor.out" 2>&1 </dev/null &
+monitor=$!
+: >"$out"
+# Until the first frames are in: the link's input (8) says so.
+for _ in $(seq 40); do
+  sleep 0.25
+  mbpoll -m tcp -0 -1 -o 2 -p "$modbus_port" -t 1 -r 0 -c 9 127.0.0.1 >"$work/mbpoll.out" 2>&1 || continue
+  grep -qE '^\[8\]:\s+1' "$work/mbpoll.out" && break
+done
+grep '^\[' "$work/mbpoll.out" | tr -s ' \t' ' ' >>"$out" || code=1
+mbpoll -m tcp -0 -1 -o 2 -p "$modbus_port" -t 3 -r 18 -c 2 127.0.0.1 2>&1 | grep '^\[' | tr -s ' \t' ' ' >>"$out" || code=1
+# A write is refused: mbpoll says the server's exception.
+mbpoll -m tcp -0 -1 -o 2 -p "$modbus_port" -t 4 -r 0 127.0.0.1 5 >>"$out" 2>&1 && code=1
+wait "$monitor" || code=$?
+cat "$work/modbus-monitor.out" >>"$out"
+check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link" 0 "[0]: 1" "[8]: 1" "[18]: 1" "[19]: 1" \
+  "Illegal function" "masters served"
+check "monitor COM10 --on-event: the alarm's command runs with the event in its environment" 0 \
+  "event in1_undervoltage on on COM10" "exit status 3" "1 commands run, 1 of them failed"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
