@@ -1,4 +1,5 @@
 #include "event_command/command_process.h"
+#include "event_command/first_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,34 +82,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     result.push_back(nullptr);
     return result;
 }
-
-// Keeps the first line of what the command writes to its error output.
-class FirstLine {
-public:
-    void take(std::string_view bytes) {
-        for (char c : bytes) {
-            if (done_) return;
-            if (c == '\n') {
-                done_ = !line_.empty();
-                continue;
-            }
-            if (c == '\r' && line_.empty()) continue;
-            if (line_.size() < first_error_line_limit) {
-                const auto byte = static_cast<unsigned char>(c);
-                line_.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-            }
-        }
-    }
-    std::string text() const {
-        std::string line = line_;
-        while (!line.empty() && (line.back() == '?' || line.back() == ' ')) line.pop_back();  // a CR and blanks at its end
-        return line;
-    }
-
-private:
-    std::string line_;
-    bool done_ = false;
-};
 
 // Reads what is there without waiting; false at the end of the output.
 bool read_available(int fd, FirstLine& line) {

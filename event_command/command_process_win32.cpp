@@ -1,4 +1,5 @@
 #include "event_command/command_process.h"
+#include "event_command/first_line.h"
 
 #include <algorithm>
 #include <optional>
@@ -110,30 +111,6 @@ std::wstring environment_block(const CommandSetting& setting) {
     block += L'\0';
     return block;
 }
-
-// Keeps the first line of what the command writes to its error output.
-class FirstLine {
-public:
-    void take(std::string_view bytes) {
-        for (char c : bytes) {
-            if (done_) return;
-            if (c == '\n') {
-                done_ = !line_.empty();
-                continue;
-            }
-            if (c == '\r') continue;
-            if (line_.size() < first_error_line_limit) {
-                const auto byte = static_cast<unsigned char>(c);
-                line_.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-            }
-        }
-    }
-    std::string text() const { return line_; }
-
-private:
-    std::string line_;
-    bool done_ = false;
-};
 
 void read_available(HANDLE pipe, FirstLine& line) {
     for (;;) {
