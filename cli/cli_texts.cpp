@@ -115,6 +115,7 @@ Options
                device path; COM1 when not given
   --lang de    German texts (English when not given)
   --help       this text
+  --version    the version of zelk20ctl
 
 A load or write is tried 13 times, 400 ms apart, as the parameter window does.
 
@@ -252,6 +253,7 @@ Optionen
                Gerätepfad; ohne Angabe COM1
   --lang de    deutsche Texte (ohne Angabe englische)
   --help       dieser Text
+  --version    die Version von zelk20ctl
 
 Laden und Schreiben werden 13-mal versucht, alle 400 ms, wie im Parameterfenster.
 
