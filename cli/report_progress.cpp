@@ -36,7 +36,8 @@ std::optional<std::string> ReportProgress::tick(std::chrono::steady_clock::durat
         // A shorter line than the one before leaves none of it behind.
         if (width < drawn_) text.append(drawn_ - width, ' ');
         drawn_ = width;
-        return "\r" + text;
+        text.insert(text.begin(), '\r');
+        return text;
     }
     const long minutes = static_cast<long>(std::chrono::duration_cast<std::chrono::minutes>(elapsed).count());
     if (minutes <= minutes_told_ || elapsed >= span_) return std::nullopt;
@@ -46,7 +47,10 @@ std::optional<std::string> ReportProgress::tick(std::chrono::steady_clock::durat
 
 std::string ReportProgress::end() const {
     if (drawn_ == 0) return {};
-    return "\r" + std::string(drawn_, ' ') + "\r";
+    std::string wipe(drawn_ + 2, ' ');
+    wipe.front() = '\r';
+    wipe.back() = '\r';
+    return wipe;
 }
 
 }  // namespace zelk20::cli
