@@ -52,7 +52,7 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       --on-event 'curl -sS --data-binary @- https://hooks.example/zelk20'
       posts it. One command at a time, in order; up to 100 events wait
       behind it, beyond that the oldest waiting is dropped. A command still
-      running after 30 s is ended (SIGTERM, SIGKILL 2 s later). Its output
+      running after 30 s is ended{}. Its output
       is discarded; a failure is told on the error output with its exit
       status and the first line of its error output, a program that cannot
       be started once. At the end of the run the waiting events still run
@@ -84,8 +84,7 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; at most 64 KiB), as the service
-      zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf.
+      csv-keep, lang, on-event, modbus; at most 64 KiB){}
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -100,7 +99,7 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       on Linux also the program that holds it by its lock file, with its PID.
   zelk20ctl report FILE.pdf [--port P] [--minutes N]
       The history window's service report as a PDF, without the windows, for
-      a cron job say: loads the module's configuration, monitors for N
+      {}: loads the module's configuration, monitors for N
       minutes (1 when not given, at most 1440; 0.5 too), then writes the
       date, port and device, the module's version and Fa number, its
       configuration, the present values and lamps, the plot of the run and
@@ -131,7 +130,7 @@ Exit codes
      that cannot be had; or zelk20-report is missing
   3  the port cannot be opened (absent, permission denied, in use, not a
      serial port)
-  128+N  a load or write stopped by signal N (130 for Ctrl-C); the port is released
+{}
 )";
 
 constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkzeug auf der Kommandozeile
@@ -187,8 +186,8 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       sodass --on-event 'curl -sS --data-binary @- https://hooks.example/zelk20'
       es sendet. Ein Befehl nach dem anderen, in Reihenfolge; bis zu 100
       Ereignisse warten dahinter, darüber hinaus fällt das älteste wartende
-      weg. Ein Befehl, der nach 30 s noch läuft, wird beendet (SIGTERM,
-      SIGKILL 2 s später). Seine Ausgabe wird verworfen; ein Fehlschlag wird
+      weg. Ein Befehl, der nach 30 s noch läuft, wird beendet{}.
+      Seine Ausgabe wird verworfen; ein Fehlschlag wird
       auf der Fehlerausgabe mit Rückgabewert und der ersten Zeile seiner
       Fehlerausgabe gemeldet, ein Programm, das sich nicht starten lässt,
       einmal. Am Ende des Laufs laufen wartende Ereignisse noch bis zu 5 s;
@@ -222,8 +221,7 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; höchstens 64 KiB), wie der Dienst
-      zelk20-monitor@PORT mit /etc/zelk20/monitor-PORT.conf.
+      csv-keep, lang, on-event, modbus; höchstens 64 KiB){}
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.
@@ -239,7 +237,7 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Sperrdatei belegt, mit seiner PID.
   zelk20ctl report DATEI.pdf [--port P] [--minutes N]
       Der Servicebericht des Verlaufsfensters als PDF, ohne die Fenster, etwa
-      für einen Cron-Job: lädt die Konfiguration des Moduls, beobachtet N
+      {}: lädt die Konfiguration des Moduls, beobachtet N
       Minuten lang (ohne Angabe 1, höchstens 1440; auch 0.5) und schreibt
       dann Datum, Port und Gerät, Version und Fa-Nummer des Moduls, seine
       Konfiguration, die aktuellen Werte und Meldungen, den Verlauf des Laufs
@@ -271,11 +269,15 @@ Rückgabewerte
      Modbus-Port, der sich nicht öffnen lässt; oder zelk20-report fehlt
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt,
      keine serielle Schnittstelle)
-  128+N  Laden oder Schreiben durch Signal N abgebrochen (130 bei Strg-C); der Port wird freigegeben
+{}
 )";
 
 }  // namespace
 
-std::string_view help_text(Language language) { return language == Language::german ? german_help : english_help; }
+std::string help_text(Language language) {
+    std::array<std::string_view, help_on_this_system.size()> words{};
+    for (std::size_t k = 0; k < words.size(); ++k) words[k] = help_on_this_system[k].in(language);
+    return fill(language == Language::german ? german_help : english_help, words);
+}
 
 }  // namespace zelk20::cli

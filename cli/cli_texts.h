@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -141,6 +142,11 @@ inline constexpr Message report_program_missing{"report braucht {} neben zelk20c
 }  // namespace texts
 
 // zelk20ctl --help.
-std::string_view help_text(Language language);
+// The help, with what holds on the system it runs on (help_on_this_system).
+std::string help_text(Language language);
+// The parts of the help that differ between Linux and Windows, in its order:
+// how a hanging --on-event command is ended, the settings file's service,
+// who runs a report unattended, the exit code of a stopped load or write.
+extern const std::array<Message, 4> help_on_this_system;
 
 }  // namespace zelk20::cli

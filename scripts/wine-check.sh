@@ -199,6 +199,12 @@ ctl report "$(windows_path "$work/visit.pdf")" --port COM1
 check "report without zelk20-report.exe says where it looked, and writes nothing" 2 "report needs " \
   "\\cli\\zelk20-report.exe beside zelk20ctl: "
 
+# The help says what holds on Windows (no cron, no /etc, no signals), and
+# its German comes as UTF-8.
+ctl --help --lang de
+! grep -qE 'cron|Cron|/etc/zelk20|SIGTERM|Signal N' "$out" || code=1
+check "the German help speaks of Windows' own, in UTF-8" 0 "Rückgabewerte" "für die Aufgabenplanung" "130  Laden oder Schreiben durch Strg-C"
+
 # --modbus and --on-event: COM10's module (Uin1 alarm) read by the build
 # machine's mbpoll from zelk20ctl.exe's Modbus TCP server over Winsock, and
 # the alarm's command started by CreateProcessW with the event in its

@@ -124,6 +124,10 @@ std::string conversion_error_text(std::span<const char, 2> field, Language langu
 }
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    return fill(pattern, std::span<const std::string_view>(values.begin(), values.size()));
+}
+
+std::string fill(std::string_view pattern, std::span<const std::string_view> values) {
     std::string text;
     auto value = values.begin();
     for (std::size_t at = 0; at < pattern.size(); ++at) {

@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
-#include <string>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +23,7 @@ struct Message {
 // `pattern` with each "{}" replaced by the next of `values`: the additions'
 // texts mark where a value goes so.
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+std::string fill(std::string_view pattern, std::span<const std::string_view> values);
 
 // What a switched control's text says. Several controls may say the same:
 // the alarm captions of the main window name the event rows of the

@@ -165,7 +165,10 @@ TEST(Run, HelpListsTheExitCodesAndBadUsageExitsTwo) {
     std::ostringstream err;
     const std::vector<std::string_view> help = {"--help"};
     EXPECT_EQ(run(help, out, err), exit_done);
-    for (const char* code : {"0  done", "1  the module did not answer", "2  bad input", "3  the port cannot be opened"}) {
+    for (const char* code : {"0  done", "1  the module did not answer", "2  bad input", "3  the port cannot be opened",
+                             "128+N  a load or write stopped by signal N", "for a cron job say",
+                             "is ended (SIGTERM, SIGKILL 2 s later). Its output",
+                             "zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf."}) {
         EXPECT_NE(out.str().find(code), std::string::npos) << code;
     }
     const std::vector<std::string_view> bad = {"read", "--port", "COM99"};
