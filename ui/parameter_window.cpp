@@ -24,13 +24,13 @@
 #include "parameter/exchange.h"
 #include "files/file_replacement.h"
 #include "parameter/line_messages.h"
+#include "report/report_words.h"
 #include "ui/controls.h"
 #include "ui/file_dialogs.h"
 #include "ui/file_saving.h"
 #include "ui/fonts.h"
 #include "ui/message_text.h"
 #include "ui/picture.h"
-#include "report/report_words.h"
 #include "ui/window_place.h"
 
 using namespace zelk20;
