@@ -113,7 +113,9 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       its events, and says where. A place it cannot write (no such folder,
       a directory, a device) ends it at once, before the monitoring; the
       file is replaced only by a whole report. Ctrl-C ends the monitoring
-      early and the report is written from what came. Drawn by
+      early and the report is written from what came. Meanwhile a terminal
+      shows the time left and the frames taken; into a file or a pipe a
+      line says so each minute. Drawn by
       zelk20-report, which must lie beside zelk20ctl.
 
 Options
@@ -121,6 +123,7 @@ Options
                device path; COM1 when not given
   --lang de    German texts (English when not given)
   --help       this text
+  --version    the version of zelk20ctl
 
 A load or write is tried 13 times, 400 ms apart, as the parameter window does.
 
@@ -258,7 +261,9 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       schreiben kann (kein solcher Ordner, ein Ordner, ein Gerät), beendet
       ihn sofort, vor dem Beobachten; die Datei wird nur durch einen ganzen
       Bericht ersetzt. Strg-C beendet das Beobachten früher, der Bericht wird
-      aus dem Gekommenen geschrieben. Gezeichnet von zelk20-report, das neben
+      aus dem Gekommenen geschrieben. Währenddessen zeigt ein Terminal die
+      verbleibende Zeit und die aufgenommenen Rahmen; in eine Datei oder
+      Pipe sagt es eine Zeile je Minute. Gezeichnet von zelk20-report, das neben
       zelk20ctl liegen muss.
 
 Optionen
@@ -266,6 +271,7 @@ Optionen
                Gerätepfad; ohne Angabe COM1
   --lang de    deutsche Texte (ohne Angabe englische)
   --help       dieser Text
+  --version    die Version von zelk20ctl
 
 Laden und Schreiben werden 13-mal versucht, alle 400 ms, wie im Parameterfenster.
 

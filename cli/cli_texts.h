@@ -133,6 +133,8 @@ inline constexpr Message minutes_option{"--minutes gehört zu report", "--minute
 inline constexpr Message report_without_configuration{"der Bericht sagt, dass die Konfiguration nicht gelesen wurde",
                                                       "the report says that the configuration was not read"};
 inline constexpr Message report_written{"Bericht geschrieben: {}", "report written to {}"};
+// While the report watches: the time left and the frames taken so far.
+inline constexpr Message report_progress{"Bericht: noch {}, {} Rahmen aufgenommen", "report: {} left, {} frames taken"};
 inline constexpr Message report_not_written{"Bericht {} lässt sich nicht schreiben: {}", "cannot write the report {}: {}"};
 // The report draws with Qt, in a program of its own beside zelk20ctl; the system's reason goes last.
 inline constexpr Message report_program_missing{"report braucht {} neben zelk20ctl: {}",

@@ -145,8 +145,9 @@ public:
     std::optional<Refusal> take() {
         taken_ = next_;
         const std::string_view argument = arguments_[next_++];
-        if (argument == "--help" || argument == "-h") {
-            options.command = Command::help;
+        // Either answers at once, whatever else the line holds.
+        if (argument == "--help" || argument == "-h" || argument == "--version") {
+            options.command = argument == "--version" ? Command::version : Command::help;
             help_asked_ = true;
             return std::nullopt;
         }

@@ -23,7 +23,7 @@ enum ExitCode : int {
     exit_stopped = 128,         // plus the signal's number: a load or write stopped by a signal (130 for Ctrl-C)
 };
 
-enum class Command { help, monitor, read, write, ports, report, diff };
+enum class Command { help, version, monitor, read, write, ports, report, diff };
 
 struct Options {
     Command command = Command::help;

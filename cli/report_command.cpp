@@ -5,10 +5,12 @@
 #include "cli/cli_texts.h"
 #include "cli/command_steps.h"
 #include "cli/printed_lines.h"
+#include "cli/report_progress.h"
 #include "files/file_refusal.h"
 #include "link/monitor_link.h"
 #include "link/port_names.h"
 #include "parameter/transfer.h"
+#include "process/terminal.h"
 
 namespace zelk20::cli {
 
@@ -54,8 +56,11 @@ int draw_report(const Options& options, std::ostream& err, ReportDrawing& drawin
     drawing.port_in_use(link.current_port_name(), link.current_device());
     const auto monitored = std::chrono::duration<double>(options.minutes.value_or(default_report_minutes) * 60);
     long taken = 0;
+    ReportProgress progress(std::chrono::ceil<std::chrono::seconds>(monitored), error_output_is_terminal(),
+                            options.language);
+    const auto watching = Clock::now();
     // A stop ends the run early; the report is written from what came until then.
-    run_monitor(link, Clock::now() + std::chrono::duration_cast<Clock::duration>(monitored),
+    run_monitor(link, watching + std::chrono::duration_cast<Clock::duration>(monitored),
                 {.go_on = [] { return !stop_asked(); },
                  .frames =
                      [&](const std::vector<Frame>& frames) {
@@ -66,7 +71,12 @@ int draw_report(const Options& options, std::ostream& err, ReportDrawing& drawin
                              }
                          }
                      },
-                 .watchdog = [&](bool silent) { drawing.watchdog_tick(silent); }});
+                 .watchdog =
+                     [&](bool silent) {
+                         drawing.watchdog_tick(silent);
+                         if (const auto text = progress.tick(Clock::now() - watching, taken)) err << *text << std::flush;
+                     }});
+    err << progress.end();
 
     // Into the file only once the report is whole and on the disk: a full
     // disk leaves the old file, or none, never part of a report.

@@ -11,6 +11,7 @@
 #include "files/file_refusal.h"
 #include "parameter/config_file.h"
 #include "process/stop_signals.h"
+#include "process/version.h"
 
 namespace zelk20::cli {
 
@@ -106,6 +107,9 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
     switch (options.command) {
     case Command::help:
         out << help_text(options.language);
+        return output_checked(exit_done, out, err, options.language);
+    case Command::version:
+        out << "zelk20ctl " << program_version << '\n';
         return output_checked(exit_done, out, err, options.language);
     case Command::monitor: return monitor(options, out, err);
     case Command::read: return output_checked(read(options, out, err), out, err, options.language);

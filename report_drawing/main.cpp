@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "cli/commands.h"
+#include "process/terminal.h"
 #include "ui/file_saving.h"
 #include "ui/history_window.h"
 #include "ui/program.h"
@@ -58,6 +59,7 @@ void pass_qt_message(QtMsgType type, const QMessageLogContext& context, const QS
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", ZELK20_DRAWING_PLATFORM);
     qInstallMessageHandler(pass_qt_message);
+    zelk20::use_utf8_console();
     QApplication application(argc, argv);
     QApplication::setOrganizationName("KORVA");
     QApplication::setApplicationName("ZELK20 report");

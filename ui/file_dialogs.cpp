@@ -14,6 +14,7 @@
 #include <QMimeDatabase>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTreeView>
 
 namespace zelk20::ui {
@@ -123,6 +124,12 @@ std::optional<QString> run_file_dialog(QFileDialog* dialog, QString& last_file) 
     } else if (const QString folder = settings.value(folder_key(dialog)).toString();
                !folder.isEmpty() && QDir(folder).exists() && !system_folder(folder)) {
         dialog->setDirectory(folder);
+    } else {
+        // The first time, the user's documents, not the folder the program
+        // was started in (on Windows its own folder in Program Files, where
+        // its licence and readme would pass for configurations).
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        dialog->setDirectory(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
     }
     make_readable(dialog);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;

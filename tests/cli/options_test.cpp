@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "cli/commands.h"
+#include "process/version.h"
 #include "cli/options.h"
 #include "tests/support/temp_folder.h"
 
@@ -182,6 +183,18 @@ TEST(Run, HelpListsTheExitCodesAndBadUsageExitsTwo) {
     const std::vector<std::string_view> bad = {"read", "--port", "COM99"};
     EXPECT_EQ(run(bad, out, err), exit_bad_input);
     EXPECT_NE(err.str().find("there is no port COM99"), std::string::npos);
+}
+
+// --version answers alone, before a command or after one, and touches no port.
+TEST(Run, VersionIsTheProgramsOwn) {
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"--version"}, std::vector<std::string_view>{"read", "--port", "COM3", "--version"}}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(run(arguments, out, err), exit_done);
+        EXPECT_EQ(out.str(), std::string("zelk20ctl ") + ZELK20_VERSION + "\n");
+        EXPECT_EQ(err.str(), "");
+    }
 }
 
 // A settings file the service names: a faulty line, a file that is no

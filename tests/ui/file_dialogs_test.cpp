@@ -30,6 +30,7 @@ private slots:
     void system_folders_are_not_kept_data();
     void system_folders_are_not_kept();
     void system_folder_kept_before_is_not_opened();
+    void first_dialog_opens_in_the_documents();
 
 private:
     // Where a dialog of `window` named `name` opens when it has returned no file yet, as in a new run.
@@ -112,6 +113,29 @@ void FileDialogsTest::system_folder_kept_before_is_not_opened() {
     window.setObjectName("fenster");
     QSettings().setValue("fenster/dialog/folder", "/proc/self");
     QVERIFY(opening_folder(&window, "dialog") != "/proc/self");
+}
+
+// Not the folder the program was started in: the user's documents, or the
+// home folder where there are none.
+void FileDialogsTest::first_dialog_opens_in_the_documents() {
+    QTemporaryDir home;
+    const QByteArray home_before = qgetenv("HOME");
+    const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    QWidget window;
+    window.setObjectName("fenster");
+    const QString without = opening_folder(&window, "dialog");
+    QVERIFY(QDir().mkpath(home.filePath("Documents")));
+    const QString with = opening_folder(&window, "dialog");
+    qputenv("HOME", home_before);
+    if (config_before.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", config_before);
+    }
+    QCOMPARE(without, QDir(home.path()).absolutePath());
+    QCOMPARE(with, QDir(home.filePath("Documents")).absolutePath());
 }
 
 QTEST_MAIN(FileDialogsTest)
