@@ -93,6 +93,12 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       Writes a configuration file (refused with its check code when faulty;
       nothing is sent) or the maker's defaults; --verify loads it back and
       compares all ten bytes.
+  zelk20ctl diff FILE [--port P]
+      Loads the module's configuration and compares it with a configuration
+      file (a faulty one is refused with its check code before the port is
+      touched): a line per field that differs, in the parameter window's
+      words ("threshold U[V] In1: module 20,4, file 21,0"), then how many
+      differ. Exits 0 when none does, 4 when one does.
   zelk20ctl ports
       One line per port COM1 to COM11: the device it reaches (or none) and
       what the system says about it (manufacturer, product, serial number);
@@ -130,6 +136,7 @@ Exit codes
      that cannot be had; or zelk20-report is missing
   3  the port cannot be opened (absent, permission denied, in use, not a
      serial port)
+  4  diff: the module's configuration differs from the file
 {}
 )";
 
@@ -230,6 +237,13 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Schreibt eine Konfigurationsdatei (eine fehlerhafte wird mit ihrem
       Prüfcode abgelehnt, nichts wird gesendet) oder den KORVA Standard;
       --verify lädt sie zurück und vergleicht alle zehn Bytes.
+  zelk20ctl diff DATEI [--port P]
+      Lädt die Konfiguration des Moduls und vergleicht sie mit einer
+      Konfigurationsdatei (eine fehlerhafte wird mit ihrem Prüfcode
+      abgelehnt, bevor der Port geöffnet wird): eine Zeile je Feld, das
+      abweicht, mit den Worten des Parameterfensters ("Grenzwerte U[V] In1:
+      Modul 20,4, Datei 21,0"), dann wie viele abweichen. Rückgabewert 0,
+      wenn keines abweicht, 4, wenn eines abweicht.
   zelk20ctl ports
       Eine Zeile je Port COM1 bis COM11: das Gerät, das er erreicht (oder
       keines), und was das System darüber sagt (Hersteller, Produkt,
@@ -269,6 +283,7 @@ Rückgabewerte
      Modbus-Port, der sich nicht öffnen lässt; oder zelk20-report fehlt
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt,
      keine serielle Schnittstelle)
+  4  diff: die Konfiguration des Moduls weicht von der Datei ab
 {}
 )";
 

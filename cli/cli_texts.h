@@ -25,10 +25,10 @@ inline constexpr Message seconds_value{"--seconds braucht eine Zahl über 0, hö
 inline constexpr Message unknown_option{"unbekannte Option {}", "unknown option {}"};
 inline constexpr Message unknown_command{"unbekannter Befehl {}", "unknown command {}"};
 inline constexpr Message unexpected_argument{"unerwartetes Argument {}", "unexpected argument {}"};
-inline constexpr Message command_missing{"ein Befehl fehlt: monitor, read, write, ports oder report",
-                                         "a command is needed: monitor, read, write, ports or report"};
-inline constexpr Message port_option{"--port gehört zu monitor, read, write und report",
-                                     "--port goes with monitor, read, write and report"};
+inline constexpr Message command_missing{"ein Befehl fehlt: monitor, read, write, diff, ports oder report",
+                                         "a command is needed: monitor, read, write, diff, ports or report"};
+inline constexpr Message port_option{"--port gehört zu monitor, read, write, diff und report",
+                                     "--port goes with monitor, read, write, diff and report"};
 inline constexpr Message monitor_options{"--csv, --csv-format, --frames und --seconds gehören zu monitor",
                                          "--csv, --csv-format, --frames and --seconds go with monitor"};
 inline constexpr Message csv_format_values{"--csv-format nimmt plain oder excel-de", "--csv-format takes plain or excel-de"};
@@ -122,6 +122,7 @@ inline constexpr Message threshold_outside_list{
     "threshold {} (parameter byte {}) is outside its list; nothing sent"};
 inline constexpr Message verified{"geprüft: das Modul hält die geschriebene Konfiguration",
                                   "verified: the module holds the configuration written"};
+inline constexpr Message diff_needs_file{"diff braucht eine Konfigurationsdatei", "diff needs a configuration file"};
 inline constexpr Message verify_failed{"Prüfung fehlgeschlagen: geschrieben {}, das Modul hält {}",
                                        "verify failed: written {}, the module holds {}"};
 

@@ -5,7 +5,9 @@
 
 #include "cli/cli_texts.h"
 #include "cli/printed_lines.h"
+#include "files/file_refusal.h"
 #include "link/port_names.h"
+#include "parameter/config_file.h"
 #include "process/stop_signals.h"
 
 namespace zelk20::cli {
@@ -35,6 +37,31 @@ int failed_transfer(const Options& options, const TransferResult& result, std::o
     err << messages::communication_failed.in(options.language) << " ("
         << fill(texts::attempts.in(options.language), {std::to_string(result.attempts)}) << ")\n";
     return exit_no_answer;
+}
+
+std::optional<ParameterSet> configuration_file(const std::string& file, Language language, std::ostream& err) {
+    std::error_code unreadable;
+    const ConfigFileRead read = read_config_file(read_file_start(file, unreadable));
+    if (read.malformed_field) {
+        err << file << ": " << conversion_error_text(*read.malformed_field, language) << '\n';
+        return std::nullopt;
+    }
+    if (read.code != FileCheck::correct) {
+        // A file that cannot be read at all reads as empty (code 7); the system says why.
+        // What the code means follows it; for a file that could not be read, the system's reason.
+        const std::size_t code = static_cast<std::size_t>(code_number(read.code));
+        err << file << ": " << messages::file_faulty.in(language) << code << ": "
+            << (unreadable ? std::string(messages::file_not_read.in(language)) + " (" +
+                                 file_error_text(unreadable, language) + ")"
+                           : std::string(messages::file_check_words.at(code).in(language)))
+            << '\n';
+        return std::nullopt;
+    }
+    // A correct file gives all ten bytes.
+    ParameterSet set{};
+    for (const ConfigField& field : read.fields) set[field.byte] = field.value;
+    err << messages::file_read_ok.in(language) << '\n';
+    return set;
 }
 
 }  // namespace zelk20::cli

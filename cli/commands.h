@@ -43,6 +43,9 @@ int run(std::span<const std::string_view> arguments, std::ostream& out, std::ost
 int monitor(const Options& options, std::ostream& out, std::ostream& err);
 int read(const Options& options, std::ostream& out, std::ostream& err);
 int write(const Options& options, std::ostream& out, std::ostream& err);
+// Loads the module and prints each field that differs from the file, and
+// how many: exit_done when none does, exit_different when one does.
+int diff(const Options& options, std::ostream& out, std::ostream& err);
 int ports(const Options& options, std::ostream& out);
 // The report's file claimed, the configuration read, a monitor run of
 // --minutes, then the report drawn and put in the file's place.

@@ -70,7 +70,7 @@ constexpr std::pair<std::string_view, CsvFormat> csv_format_words[] = {{"plain",
 // The commands by the word that names them.
 constexpr std::pair<std::string_view, Command> command_words[] = {
     {"monitor", Command::monitor}, {"read", Command::read},     {"write", Command::write},
-    {"ports", Command::ports},     {"report", Command::report}};
+    {"ports", Command::ports},     {"report", Command::report}, {"diff", Command::diff}};
 
 // Why the arguments are refused: a message and the values it names, if any.
 struct Refusal {
@@ -206,6 +206,7 @@ public:
         if (report && !options.report_file) return Refusal{&texts::report_needs_file};
         if (!report && options.minutes) return Refusal{&texts::minutes_option};
         if (write && options.defaults == options.config_file.has_value()) return Refusal{&texts::write_source};
+        if (options.command == Command::diff && !options.config_file) return Refusal{&texts::diff_needs_file};
         return std::nullopt;
     }
 
@@ -303,7 +304,7 @@ private:
         return std::nullopt;
     }
 
-    // The command, then the configuration file of a write or the report's file.
+    // The command, then the configuration file of a write or a diff, or the report's file.
     std::optional<Refusal> take_word(std::string_view word) {
         if (!command_given_) {
             command_given_ = true;
@@ -315,7 +316,7 @@ private:
             }
             return Refusal{&texts::unknown_command, word};
         }
-        if (options.command == Command::write && !options.config_file) {
+        if ((options.command == Command::write || options.command == Command::diff) && !options.config_file) {
             options.config_file = std::string(word);
             return std::nullopt;
         }

@@ -19,10 +19,11 @@ enum ExitCode : int {
     exit_no_answer = 1,         // the module did not answer after all attempts (or a verify differed)
     exit_bad_input = 2,         // usage, a faulty file with its code, a file that cannot be written
     exit_port_unavailable = 3,  // the port cannot be opened
+    exit_different = 4,         // diff: the module's configuration differs from the file
     exit_stopped = 128,         // plus the signal's number: a load or write stopped by a signal (130 for Ctrl-C)
 };
 
-enum class Command { help, version, monitor, read, write, ports, report };
+enum class Command { help, version, monitor, read, write, ports, report, diff };
 
 struct Options {
     Command command = Command::help;
@@ -47,7 +48,7 @@ struct Options {
     std::optional<modbus::ModbusAddress> modbus;
     // read
     std::optional<std::string> save_file;
-    // write
+    // write, and the file diff compares with
     std::optional<std::string> config_file;
     bool defaults = false;
     bool verify = false;

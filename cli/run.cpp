@@ -115,6 +115,7 @@ int run(std::span<const std::string_view> given, std::ostream& out, std::ostream
     case Command::read: return output_checked(read(options, out, err), out, err, options.language);
     case Command::write: return output_checked(write(options, out, err), out, err, options.language);
     case Command::ports: return output_checked(ports(options, out), out, err, options.language);
+    case Command::diff: return output_checked(diff(options, out, err), out, err, options.language);
     case Command::report:
         return drawing ? draw_report(options, err, *drawing) : hand_report_over(expanded.arguments, options.language, err);
     }

@@ -6,8 +6,6 @@
 #include "cli/cli_texts.h"
 #include "cli/command_steps.h"
 #include "cli/printed_lines.h"
-#include "files/file_refusal.h"
-#include "parameter/config_file.h"
 #include "parameter/transfer.h"
 #include "parameter/window_fields.h"
 
@@ -30,26 +28,9 @@ std::string unlisted_threshold(const ParameterSet& set, Language language) {
 std::optional<ParameterSet> set_to_write(const Options& options, std::ostream& err) {
     ParameterSet set = maker_defaults;
     if (options.config_file) {
-        std::error_code unreadable;
-        const ConfigFileRead file = read_config_file(read_file_start(*options.config_file, unreadable));
-        if (file.malformed_field) {
-            err << *options.config_file << ": " << conversion_error_text(*file.malformed_field, options.language)
-                << '\n';
-            return std::nullopt;
-        }
-        if (file.code != FileCheck::correct) {
-            // A file that cannot be read at all reads as empty (code 7); the system says why.
-            // What the code means follows it; for a file that could not be read, the system's reason.
-            const std::size_t code = static_cast<std::size_t>(code_number(file.code));
-            err << *options.config_file << ": " << messages::file_faulty.in(options.language) << code << ": "
-                << (unreadable ? std::string(messages::file_not_read.in(options.language)) + " (" +
-                                     file_error_text(unreadable, options.language) + ")"
-                               : std::string(messages::file_check_words.at(code).in(options.language)))
-                << '\n';
-            return std::nullopt;
-        }
-        for (const ConfigField& field : file.fields) set[field.byte] = field.value;
-        err << messages::file_read_ok.in(options.language) << '\n';
+        const std::optional<ParameterSet> file = configuration_file(*options.config_file, options.language, err);
+        if (!file) return std::nullopt;
+        set = *file;
     }
     std::optional<ParameterSet> written = as_window_writes(set);
     if (!written) err << unlisted_threshold(set, options.language) << '\n';

@@ -84,6 +84,38 @@ ConfigurationWords configuration_words(const ReadAnswer& answer, Language langua
     return words;
 }
 
+DifferenceWords difference_words(const WindowField& field, const ParameterSet& ours, const ParameterSet& theirs,
+                                 Language language) {
+    auto caption = [language](TextId meaning) { return std::string(text_of(meaning, language)); };
+    if (field.kind == WindowField::Kind::threshold) {
+        const bool voltage = field.index < parameter_byte::first_current_threshold;
+        return {caption(voltage ? TextId::voltage_thresholds : TextId::current_thresholds) + " " +
+                    std::string(channel_names[field.index % channel_names.size()]),
+                tenths_item_text(ours[field.index]), tenths_item_text(theirs[field.index])};
+    }
+    // The boxes come two by two, Port 1 and Port 2 of a row of the event
+    // grid (the alarms, then the output inversion); the programming box last.
+    const CheckBoxBit& box = check_box_bits.at(field.index);
+    auto ticked = [&](const ParameterSet& set) {
+        return std::string(((set[box.byte] & box.bit) != 0 ? texts::yes : texts::no).in(language));
+    };
+    const std::size_t row = field.index / 2;
+    std::string name;
+    if (field.index + 1 == check_box_count) {
+        name = caption(TextId::programming_allowed);
+    } else {
+        name = caption(row < lamp_captions.size() ? lamp_captions[row] : TextId::output_inverted) + " (" +
+               caption(field.index % 2 == 0 ? TextId::port1_column : TextId::port2_column) + ")";
+    }
+    return {name, ticked(ours), ticked(theirs)};
+}
+
+std::string difference_count_text(std::size_t count, Language language) {
+    if (count == 0) return std::string(messages::no_difference.in(language));
+    if (count == 1) return std::string(messages::one_difference.in(language));
+    return fill(messages::differences.in(language), {std::to_string(count)});
+}
+
 std::string port_place(std::string_view port, std::string_view device) {
     const bool device_named = port == device || device.empty();
     return device_named ? std::string(port) : std::string(port) + " (" + std::string(device) + ")";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/status_frame.h"
+#include "parameter/config_compare.h"
 #include "parameter/line_messages.h"
 #include "texts/text_sets.h"
 
@@ -41,6 +42,23 @@ struct ConfigurationWords {
     std::string fa_number;
 };
 ConfigurationWords configuration_words(const ReadAnswer& answer, Language language);
+
+// A field in which two configurations differ (the module's or the window's,
+// and a file's), in the parameter window's words: the field by its row and
+// column ("Grenzwerte U[V] In1", "Überstrom I1 (Port 1)", "Programmierung am
+// Gerät erlauben"), and each side's value as the field shows it ("20,4",
+// "ja"). The window and zelk20ctl diff say the compare so.
+struct DifferenceWords {
+    std::string field;
+    std::string ours;
+    std::string theirs;
+};
+DifferenceWords difference_words(const WindowField& field, const ParameterSet& ours, const ParameterSet& theirs,
+                                 Language language);
+
+// How many fields differ from the file: "no difference from the file",
+// "1 field differs from the file", "3 fields differ from the file".
+std::string difference_count_text(std::size_t count, Language language);
 
 // `port` as the messages name it: "COM3 (/dev/ttyS2)", or the port alone
 // where it is the device itself or reaches none (`device` empty).

@@ -33,6 +33,7 @@ constexpr Message texts_by_meaning[] = {
     {"Öffnen", "open"},
     {"Speichern", "save"},
     {"Schließen", "close"},
+    {"Vergleichen...", "compare..."},
     {"Zeitraum:", "time span:"},
     {"Pause", "pause"},
     {"Bild speichern...", "save picture..."},
@@ -63,7 +64,7 @@ constexpr TextRow parameter_rows[] = {
     {"f6", out_over_current},        {"f7", hardware_fault},          {"f8", output_inverted},
     {"f9", programming_allowed},     {"Button1", load_button},        {"Button2", write_button},
     {"Button3", defaults_button},    {"oeffnen1", file_menu},         {"oeffnen", open_item},
-    {"speichern", save_item},        {"schliessen", close_item},
+    {"speichern", save_item},        {"vergleichen", compare_item},   {"schliessen", close_item},
 };
 
 constexpr TextRow history_rows[] = {

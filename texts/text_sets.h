@@ -35,7 +35,7 @@ enum class TextId : std::size_t {
     hardware_fault, update_indicator, hand_over_button, history_item,
     // Parameter window
     voltage_thresholds, current_thresholds, port1_column, port2_column, output_inverted, programming_allowed,
-    load_button, write_button, defaults_button, file_menu, open_item, save_item, close_item,
+    load_button, write_button, defaults_button, file_menu, open_item, save_item, close_item, compare_item,
     // History window
     time_span, pause_button, save_picture, thresholds_legend, resume_button, show_thresholds, report_button,
     count
@@ -101,6 +101,14 @@ inline constexpr Message not_a_file_but_socket{"keine gewöhnliche Datei, sonder
                                                "not a regular file but a socket"};
 inline constexpr Message link_to_nothing{"symbolischer Link auf eine Datei, die es nicht gibt",
                                          "a symbolic link to a file that does not exist"};
+// The compare of a configuration with a file ("Vergleichen..." and zelk20ctl
+// diff): a field that differs, with the module's value and the file's; the
+// file's value beside a marked field; and how many differ.
+inline constexpr Message difference_module_file{"{}: Modul {}, Datei {}", "{}: module {}, file {}"};
+inline constexpr Message difference_in_file{"in der Datei: {}", "in the file: {}"};
+inline constexpr Message no_difference{"Keine Abweichung von der Datei", "no difference from the file"};
+inline constexpr Message one_difference{"1 Feld weicht von der Datei ab", "1 field differs from the file"};
+inline constexpr Message differences{"{} Felder weichen von der Datei ab", "{} fields differ from the file"};
 // What a port name reaches when the system has no device for it (port list tooltips, zelk20ctl ports).
 inline constexpr Message no_device{"kein Gerät", "no device"};
 // Before the other port names that reach the same device (a pin and the list): "also COM3".

@@ -19,10 +19,12 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include "parameter/config_compare.h"
 #include "parameter/config_file.h"
 #include "parameter/exchange.h"
 #include "files/file_replacement.h"
 #include "parameter/line_messages.h"
+#include "report/report_words.h"
 #include "ui/controls.h"
 #include "ui/file_dialogs.h"
 #include "ui/file_saving.h"
@@ -136,6 +138,8 @@ Tpara::Tpara() {
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDialog1->setSizeGripEnabled(true);
+    OpenDialog2 = make_file_dialog(this, "OpenDialog2");
+    OpenDialog2->setFileMode(QFileDialog::AnyFile);  // as OpenDialog1: a name that does not exist is C7
     FormCreate();
 }
 
@@ -190,6 +194,13 @@ void Tpara::build_controls() {
     build_event_grid(area);
     make_label(area, "f9", QString(), tahoma(16), {32, 431});
     check_boxes[programming_box] = make_box(area, check_box_bits[programming_box].name, {336, 432});
+    compare_marks_.make(check_boxes[programming_box], {WindowField::Kind::check_box, programming_box});
+
+    // A compare shows one state of the fields; the first change makes it stale.
+    for (QComboBox* field : threshold_fields) {
+        connect(field, &QComboBox::currentIndexChanged, this, &Tpara::markierungen_loeschen);
+    }
+    for (QCheckBox* box : check_boxes) connect(box, &QCheckBox::toggled, this, &Tpara::markierungen_loeschen);
 }
 
 void Tpara::build_menu() {
@@ -197,9 +208,12 @@ void Tpara::build_menu() {
     menu_bar->setObjectName("MainMenu1");
     QMenu* file_menu = menu_bar->addMenu(QString());
     file_menu->setObjectName("oeffnen1");
-    for (const char* name : {"oeffnen", "speichern", "schliessen"}) file_menu->addAction(QString())->setObjectName(name);
+    for (const char* name : {"oeffnen", "speichern", "vergleichen", "schliessen"}) {
+        file_menu->addAction(QString())->setObjectName(name);
+    }
     connect(findChild<QAction*>("oeffnen"), &QAction::triggered, this, &Tpara::oeffnenClick);
     connect(findChild<QAction*>("speichern"), &QAction::triggered, this, &Tpara::speichernClick);
+    connect(findChild<QAction*>("vergleichen"), &QAction::triggered, this, &Tpara::vergleichenClick);
     connect(findChild<QAction*>("schliessen"), &QAction::triggered, this, &Tpara::schliessenClick);
     setMenuBar(menu_bar);
 }
@@ -233,6 +247,7 @@ void Tpara::build_threshold_grid(QWidget* area) {
         field->setCurrentIndex(-1);
         field->setGeometry({at, field_size});
         threshold_fields[k] = field;
+        compare_marks_.make(field, {WindowField::Kind::threshold, k});
 
         const QByteArray mark_name = QByteArray("error_") + field_names[k];
         QLabel* mark = make_label(area, mark_name.constData(), "!", tahoma(21, true),
@@ -257,6 +272,7 @@ void Tpara::build_event_grid(QWidget* area) {
         for (std::size_t port = 0; port < 2; ++port) {
             const std::size_t box = 2 * r + port;
             check_boxes[box] = make_box(area, check_box_bits[box].name, {port_box_x[port], y + 1});
+            compare_marks_.make(check_boxes[box], {WindowField::Kind::check_box, box});
         }
     }
 }
@@ -285,6 +301,7 @@ void Tpara::set_language(Language language) {
 }
 
 void Tpara::clear_window() {
+    markierungen_loeschen();
     for (QCheckBox* box : check_boxes) box->setChecked(false);
     sw_->clear();
     fa_->clear();
@@ -423,6 +440,7 @@ void Tpara::Timer3Timer() {
 }
 
 void Tpara::Button3Click() {
+    markierungen_loeschen();  // also when the window shows the defaults already
     show_set(maker_defaults);
     status_->clear();
     for (QLabel* mark : threshold_marks) mark->hide();
@@ -460,6 +478,7 @@ void Tpara::oeffnenClick() {
     offer_text_files(OpenDialog1);
     const std::optional<QString> file = run_file_dialog(OpenDialog1, last_open_file_);
     if (!file) return;
+    markierungen_loeschen();
     status_->clear();
     std::error_code error;
     const std::string bytes = read_file_start(file_path(*file), error);
@@ -475,22 +494,85 @@ void Tpara::oeffnenClick() {
     } else {
         emit file_opened(*file);
     }
-    if (read.malformed_field) {
-        // As plain text: the field's characters are whatever the file holds.
-        const std::string text = conversion_error_text(*read.malformed_field);
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-        return;
-    }
+    if (read.malformed_field) return show_conversion_error(*read.malformed_field);
     if (read.code == FileCheck::correct) {
         show_message(messages::file_read_ok, Qt::black);
     } else {
-        show_message(messages::file_faulty, Qt::red, QString::number(code_number(read.code)));
-        // The line keeps its short code; what the code means is one pointer away.
-        const Language language = sprache_englisch != 0 ? Language::english : Language::german;
-        status_->setToolTip(text(messages::file_check_words.at(static_cast<std::size_t>(code_number(read.code))), language));
+        show_file_code(read.code);
     }
     Timer3->start(status_clear_interval);
+}
+
+void Tpara::show_conversion_error(const std::array<char, 2>& field) {
+    // As plain text: the field's characters are whatever the file holds.
+    const std::string said = conversion_error_text(field);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                    QString::fromUtf8(said.data(), static_cast<qsizetype>(said.size())), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void Tpara::show_file_code(FileCheck code) {
+    show_message(messages::file_faulty, Qt::red, QString::number(code_number(code)));
+    // The line keeps its short code; what the code means is one pointer away.
+    const Language language = sprache_englisch != 0 ? Language::english : Language::german;
+    status_->setToolTip(text(messages::file_check_words.at(static_cast<std::size_t>(code_number(code))), language));
+}
+
+// The fields as they stand against a file: after "Konfiguration laden" they
+// are the module's configuration, so this answers "is the module set as the
+// plant's file says?"; after an edit, "is this what the file says?". The
+// fields are compared rather than the last answer, so that a mark always
+// sits on the value it is about.
+void Tpara::vergleichenClick() {
+    const auto thresholds = threshold_bytes();
+    if (!thresholds) return show_message(messages::fill_all_fields, Qt::red);
+    offer_text_files(OpenDialog2);
+    const std::optional<QString> file = run_file_dialog(OpenDialog2, last_compare_file_);
+    if (!file) return;
+    // A compare again keeps the version labels: the fields are still the same module's.
+    compare_marks_.clear();
+    compare_line_.clear();
+    status_->clear();
+
+    // A file the open item would refuse is told as it tells it, and nothing is compared.
+    std::error_code error;
+    const std::string bytes = read_file_start(file_path(*file), error);
+    if (error) show_file_error(messages::file_not_read, *file, error);
+    const ConfigFileRead read = read_config_file(bytes);
+    if (read.malformed_field) return show_conversion_error(*read.malformed_field);
+    if (read.code != FileCheck::correct) {
+        show_file_code(read.code);
+        Timer3->start(status_clear_interval);
+        return;
+    }
+
+    ParameterSet theirs{};
+    for (const ConfigField& field : read.fields) theirs[field.byte] = field.value;
+    const ParameterSet ours = window_set(*thresholds);
+    const std::vector<WindowField> differing = differing_fields(ours, theirs);
+    const Language language = sprache_englisch != 0 ? Language::english : Language::german;
+    std::vector<QString> tips;
+    for (const WindowField& field : differing) {
+        const report::DifferenceWords words = report::difference_words(field, ours, theirs, language);
+        tips.push_back(QString::fromStdString(fill(messages::difference_in_file.in(language), {words.theirs})));
+    }
+    compare_marks_.show(differing, tips);
+
+    // The line stays as long as the marks do, and the version labels with
+    // it: they say which module the fields came from.
+    Timer3->stop();
+    const std::string german = report::difference_count_text(differing.size(), Language::german);
+    const std::string english = report::difference_count_text(differing.size(), Language::english);
+    show_message({german.c_str(), english.c_str()}, differing.empty() ? Qt::black : Qt::red);
+    status_->setToolTip(QDir::toNativeSeparators(*file));
+    compare_line_ = status_->text();
+}
+
+void Tpara::markierungen_loeschen() {
+    compare_marks_.clear();
+    if (compare_line_.isEmpty()) return;
+    // The line goes with the marks, unless another message has taken its place.
+    if (!status_->isHidden() && status_->text() == compare_line_) Timer3Timer();
+    compare_line_.clear();
 }

@@ -10,10 +10,12 @@
 
 #include <QMainWindow>
 
+#include "parameter/config_file.h"
 #include "parameter/line_messages.h"
 #include "parameter/window_fields.h"
 #include "parameter/transfer_schedule.h"
 #include "texts/text_sets.h"
+#include "ui/compare_marks.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +53,8 @@ public:
     void Timer3Timer();
     void oeffnenClick();
     void speichernClick();
+    // "Vergleichen...": the window's fields against a configuration file.
+    void vergleichenClick();
     // One exchange on the main window's current port.
     std::vector<std::uint8_t> command(std::span<const std::uint8_t> request);
 
@@ -64,6 +68,7 @@ public:
     QTimer* Timer3 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* OpenDialog2 = nullptr;  // the file to compare with
 
     // Which language the status messages are shown in: exactly one is 1 from
     // the first switch on (the main window's flags set them).
@@ -118,6 +123,12 @@ private:
     void show_field(std::size_t byte, std::uint8_t value);
     // A box that names the file and says why, as the system words it.
     void show_file_error(const zelk20::Message& what, const QString& file, const std::error_code& error);
+    // A refused file as the status line says it: "Datei fehlerhaft C2", its meaning as the tooltip.
+    void show_file_code(zelk20::FileCheck code);
+    // The general error box for a field that is no hexadecimal number.
+    void show_conversion_error(const std::array<char, 2>& field);
+    // The compare's marks and its line go at the next edit, load, open or close.
+    void markierungen_loeschen();
 
     std::string port_name_;  // given at the hand-over
     bool placed_ = false;
@@ -126,4 +137,7 @@ private:
     QLabel* fa_ = nullptr;
     QString last_open_file_;
     QString last_save_file_;
+    QString last_compare_file_;
+    zelk20::ui::CompareMarks compare_marks_;
+    QString compare_line_;  // the count the status line shows for the compare
 };

@@ -512,6 +512,82 @@ TEST_F(Zelk20ctl, FaultyFileIsRefusedWithItsCodeAndNothingIsSent) {
     EXPECT_EQ(module->parameters(), maker_defaults);
 }
 
+// "Is this module set as the plant's file says?": each field that differs in
+// the parameter window's words, module first, then how many; exit 0 or 4.
+TEST_F(Zelk20ctl, DiffTellsEachFieldThatDiffersFromTheFileInTheWindowsWords) {
+    const ParameterSet plant = {0xFA, 0xC8, 0xC9, 0x0A, 0xD2, 0x96, 0x05, 0x01, 0x98, 0x02};  // as the file below
+    const fs::path file = temp.path() / "plant.txt";
+    write_file(file, "KORVA_ZELK20\r\nFA,C8,C9,0A,D2,96;\r\n05,01,98,02;\r\nAE0DFDD12F249\r\n");
+    struct Case {
+        const char* name;
+        ParameterSet held;
+        const char* language;
+        int exit_code;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"as the file says", plant, "en", 0, {"no difference from the file"}},
+        // Bits without a box are never shown, so they never differ.
+        {"bits without a box", {0xFA, 0xC8, 0xC9, 0x0A, 0xD2, 0x96, 0x45, 0x01, 0x98, 0x03}, "de", 0,
+         {"Keine Abweichung von der Datei"}},
+        {"the maker's defaults", maker_defaults, "en", 4,
+         {"threshold U[V] In1: module 20,4, file 25,0", "threshold U[V] In2: module 20,4, file 20,0",
+          "threshold U[V] Out: module 20,4, file 20,1", "threshold I[A] In1: module 20,0, file 1,0",
+          "threshold I[A] In2: module 20,0, file 21,0", "threshold I[A] Out: module 20,0, file 15,0",
+          "Uin2<Power Good (port 1): module yes, file no", "Uout<Power Good (port 1): module no, file yes",
+          "hardware fault (port 2): module no, file yes", "output inverted (port 1): module yes, file no",
+          "10 fields differ from the file"}},
+        {"one box, in German", {0xFA, 0xC8, 0xC9, 0x0A, 0xD2, 0x96, 0x05, 0x00, 0x98, 0x02}, "de", 4,
+         {"Programmierung am Gerät erlauben: Modul nein, Datei ja", "1 Feld weicht von der Datei ab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->set_parameters(c.held);
+        const ProgramRun run = ctl({"diff", file.string(), "--lang", c.language});
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        EXPECT_EQ(lines_of(run.out), c.lines);
+        // It only reads: the module keeps what it held.
+        EXPECT_EQ(module->parameters(), c.held);
+    }
+}
+
+// A refused file is said as write says it, before the port is touched; a
+// module that does not answer and a port that cannot be had keep their codes.
+TEST_F(Zelk20ctl, DiffOfARefusedFileOrWithoutAnAnswerComparesNothing) {
+    const fs::path faulty = temp.path() / "faulty.txt";
+    write_file(faulty, "KORVA_ZELK20\r\nCC,CC,CC,C8,C8;\r\n03,03,18,02;\r\nAE0DFDD12F249\r\n");
+    const fs::path good = temp.path() / "good.txt";
+    write_file(good, write_config_file(maker_defaults));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a faulty file", {"diff", faulty.string()}, 2,
+         faulty.string() + ": file error C2: line 2 (thresholds) is not 18 characters long"},
+        {"no such file, in German", {"diff", (temp.path() / "none.txt").string(), "--lang", "de"}, 2,
+         "Datei fehlerhaft C7: Datei lässt sich nicht lesen ("},
+        {"a port that cannot be opened", {"diff", good.string(), "--port", (temp.path() / "ttyUSB9").string()}, 3,
+         "no such device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = ctl(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(module->received().empty());
+
+    module->set_faults({.silent = true});
+    const ProgramRun silent = ctl({"diff", good.string()});
+    EXPECT_EQ(silent.exit_code, 1) << silent.err;
+    EXPECT_TRUE(contains(silent.err, "communikation error! (13 attempts)")) << silent.err;
+    EXPECT_EQ(silent.out, "");
+}
+
 // The window's error box says it in German in either language; the command line speaks the one asked for.
 TEST_F(Zelk20ctl, FaultyFileIsToldInTheLanguageAsked) {
     const fs::path file = temp.path() / "faulty.cfg";

@@ -66,6 +66,12 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(write.options->port, "/dev/ttyUSB0");
     EXPECT_EQ(write.options->language, Language::english);
 
+    const auto diff = parse({"diff", "plant.txt", "--port", "COM4"});
+    ASSERT_TRUE(diff.options) << diff.error;
+    EXPECT_EQ(diff.options->command, Command::diff);
+    EXPECT_EQ(diff.options->config_file, "plant.txt");
+    EXPECT_EQ(diff.options->port, "COM4");
+
     const auto read = parse({"read"});
     ASSERT_TRUE(read.options);
     EXPECT_EQ(read.options->port, "COM1");
@@ -92,8 +98,8 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         const char* reason;
     };
     const Case cases[] = {
-        {{}, "a command is needed: monitor, read, write, ports or report"},
-        {{"ports", "--port", "COM2"}, "--port goes with monitor, read, write and report"},
+        {{}, "a command is needed: monitor, read, write, diff, ports or report"},
+        {{"ports", "--port", "COM2"}, "--port goes with monitor, read, write, diff and report"},
         {{"ports", "--frames", "3"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
         {{"flash"}, "unknown command flash"},
         {{"read", "--baud", "19200"}, "unknown option --baud"},
@@ -126,6 +132,11 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         {{"write"}, "write needs a configuration file or --defaults"},
         {{"write", "a.cfg", "--defaults"}, "write needs a configuration file or --defaults"},
         {{"write", "a.cfg", "b.cfg"}, "unexpected argument b.cfg"},
+        {{"diff"}, "diff needs a configuration file"},
+        {{"diff", "--lang", "de"}, "diff braucht eine Konfigurationsdatei"},
+        {{"diff", "a.cfg", "b.cfg"}, "unexpected argument b.cfg"},
+        {{"diff", "a.cfg", "--verify"}, "--verify and --defaults go with write"},
+        {{"diff", "a.cfg", "--save", "b.cfg"}, "--save goes with read"},
         {{"read", "--lang", "de", "--port", "COM12"}, "Port COM12 gibt es nicht; die Ports sind COM1 bis COM11"},
         {{"--port", "COM12", "--lang", "de", "read"}, "Port COM12 gibt es nicht; die Ports sind COM1 bis COM11"},
         {{"read", "--mqtt", "mqtt://broker"}, "--mqtt goes with monitor"},
@@ -168,7 +179,8 @@ TEST(Run, HelpListsTheExitCodesAndBadUsageExitsTwo) {
     for (const char* code : {"0  done", "1  the module did not answer", "2  bad input", "3  the port cannot be opened",
                              "128+N  a load or write stopped by signal N", "for a cron job say",
                              "is ended (SIGTERM, SIGKILL 2 s later). Its output",
-                             "zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf."}) {
+                             "zelk20-monitor@PORT does with /etc/zelk20/monitor-PORT.conf.",
+                             "4  diff: the module's configuration differs from the file"}) {
         EXPECT_NE(out.str().find(code), std::string::npos) << code;
     }
     const std::vector<std::string_view> bad = {"read", "--port", "COM99"};

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -57,6 +59,16 @@ QList<int> selections(Tpara* para) {
     QList<int> positions;
     for (QComboBox* field : para->threshold_fields) positions << field->currentIndex();
     return positions;
+}
+
+// The compare's marks shown, by the names of their frames.
+QStringList compare_marks(Tpara* para) {
+    QStringList shown;
+    for (QFrame* frame : para->findChildren<QFrame*>(QRegularExpression("^vergleich_"))) {
+        if (!frame->isHidden()) shown << frame->objectName();
+    }
+    shown.sort();
+    return shown;
 }
 
 QStringList shown_marks(Tpara* para) {
@@ -120,6 +132,11 @@ private slots:
     void dialogs_open_in_their_last_folder_next_run();
     void completion_list_goes_with_the_dialog_data();
     void completion_list_goes_with_the_dialog();
+    void compare_marks_what_differs_from_the_file_data();
+    void compare_marks_what_differs_from_the_file();
+    void compare_marks_go_at_the_next_change_data();
+    void compare_marks_go_at_the_next_change();
+    void compare_with_an_empty_field_opens_no_dialog();
 
 private:
     QLabel* status() const { return control<QLabel>(para(), "status"); }
@@ -738,6 +755,140 @@ void ParameterWindowTest::completion_list_goes_with_the_dialog() {
     const bool was = box->isChecked();
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->isChecked(), !was);
+}
+
+// "Is this module set as the plant's file says?": loaded from the module,
+// then compared; each differing field framed, with the file's value as its
+// tooltip, and the count on the status line. Nothing in the window changes.
+void ParameterWindowTest::compare_marks_what_differs_from_the_file_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("pgood1_tip");  // the first threshold field's tooltip
+    const QByteArray h = "KORVA_ZELK20\r\n", m = "03,03,18,02;\r\n", e = "AE0DFDD12F249\r\n";
+    const QString red = QColor(Qt::red).name(), black = QColor(Qt::black).name();
+    QTest::newRow("the module's own") << h + "CC,CC,CC,C8,C8,C8;\r\n" + m + e << false << QStringList()
+                                      << "Keine Abweichung von der Datei" << black << "";
+    QTest::newRow("bits without a box never differ") << h + "CC,CC,CC,C8,C8,C8;\r\n43,03,58,03;\r\n" + e << true
+                                                     << QStringList() << "no difference from the file" << black << "";
+    QTest::newRow("a threshold and three boxes")
+        << h + "FA,CC,CC,C8,C8,C8;\r\n03,02,98,00;\r\n" + e << false
+        << QStringList{"vergleich_pgood1_sel", "vergleich_port1_byte2_01", "vergleich_port2_byte1_80",
+                       "vergleich_port2_byte2_02"}
+        << "4 Felder weichen von der Datei ab" << red << QString::fromUtf8("in der Datei: 25,0");
+    QTest::newRow("one box, in English") << h + "CC,CC,CC,C8,C8,C8;\r\n03,03,18,00;\r\n" + e << true
+                                         << QStringList{"vergleich_port2_byte2_02"} << "1 field differs from the file"
+                                         << red << "";
+    // Refused as the open item refuses it: nothing compared, nothing marked.
+    QTest::newRow("C2 refused") << h + "CC,CC,CC,C8,C8;\r\n" + m + e << false << QStringList()
+                                << "Datei fehlerhaft C2" << red << "";
+    QTest::newRow("C7 refused, in English") << QByteArray() << true << QStringList() << "file error C7" << red << "";
+}
+
+void ParameterWindowTest::compare_marks_what_differs_from_the_file() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, english);
+    QFETCH(QStringList, marked);
+    QFETCH(QString, line);
+    QFETCH(QString, colour);
+    QFETCH(QString, pgood1_tip);
+    if (english) {
+        para()->close();
+        program->main()->englischClick();
+        program->main()->Button1Click();
+    }
+    module->set_parameters(maker_defaults);
+    para()->laden();
+    QTRY_COMPARE(selections(para()), (QList<int>{4, 4, 4, 38, 38, 38}));
+    const QString version = control<QLabel>(para(), "sw")->text();
+    QVERIFY(!version.isEmpty());
+
+    answer_next_dialog(write_file("plant.txt", contents));
+    para()->vergleichenClick();
+    QCOMPARE(compare_marks(para()), marked);
+    QCOMPARE(status()->text(), line);
+    QCOMPARE(status_colour(), colour);
+    QVERIFY(!status()->isHidden());
+    QCOMPARE(para()->threshold_fields[0]->toolTip(), pgood1_tip);
+    // The fields and boxes are left as they were loaded.
+    QCOMPARE(selections(para()), (QList<int>{4, 4, 4, 38, 38, 38}));
+    QCOMPARE(ticked_boxes(para()), default_boxes);
+    QCOMPARE(shown_marks(para()), QStringList());
+    QCOMPARE(module->parameters(), maker_defaults);
+    if (line.contains(" C")) {
+        QVERIFY(para()->Timer3->isActive());  // a refused file's line goes as the open item's does
+        return;
+    }
+    // A compare's line stays with its marks, and the version labels with it.
+    QVERIFY(!para()->Timer3->isActive());
+    QTest::qWait(5500);
+    QCOMPARE(status()->text(), line);
+    QCOMPARE(control<QLabel>(para(), "sw")->text(), version);
+    QCOMPARE(compare_marks(para()), marked);
+}
+
+// The marks show one state of the fields: the next edit, load, open,
+// defaults or close takes them away, with the compare's line.
+void ParameterWindowTest::compare_marks_go_at_the_next_change_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"pick a threshold", "click a marked box", "load", "open", "defaults", "close"}) {
+        QTest::newRow(change) << change;
+    }
+}
+
+void ParameterWindowTest::compare_marks_go_at_the_next_change() {
+    QFETCH(QString, change);
+    para()->Button3Click();
+    const QString plant =
+        write_file("plant.txt", "KORVA_ZELK20\r\nCC,CD,CC,C8,C8,C8;\r\n03,03,18,00;\r\nAE0DFDD12F249\r\n");
+    answer_next_dialog(plant);
+    para()->vergleichenClick();
+    QCOMPARE(compare_marks(para()), (QStringList{"vergleich_pgood2_sel", "vergleich_port2_byte2_02"}));
+    QCOMPARE(status()->text(), QString("2 Felder weichen von der Datei ab"));
+
+    QCheckBox* marked_box = control<QCheckBox>(para(), "port2_byte2_02");
+    if (change == "pick a threshold") {
+        para()->threshold_fields[4]->setCurrentIndex(3);
+    } else if (change == "click a marked box") {
+        // The frame lets the click through to the box.
+        QTest::mouseClick(marked_box, Qt::LeftButton, {}, marked_box->rect().center());
+        QVERIFY(!marked_box->isChecked());
+    } else if (change == "load") {
+        para()->laden();
+        QTRY_COMPARE(status()->text(), QString("Übertragung erfolgreich!"));
+    } else if (change == "open") {
+        answer_next_dialog(write_file("same.txt", write_config_file(maker_defaults).c_str()));
+        para()->oeffnenClick();
+        QCOMPARE(status()->text(), QString("Datei korrekt eingelesen"));
+    } else if (change == "defaults") {
+        para()->Button3Click();
+    } else {
+        para()->close();
+        program->main()->Button1Click();
+    }
+    QCOMPARE(compare_marks(para()), QStringList());
+    QVERIFY(marked_box->toolTip().isEmpty());
+    QVERIFY(para()->threshold_fields[1]->toolTip().isEmpty());
+    QVERIFY(status()->isHidden() || !status()->text().contains("Datei ab"));
+}
+
+// As a save: the window's configuration must be whole before it is compared.
+void ParameterWindowTest::compare_with_an_empty_field_opens_no_dialog() {
+    para()->Button3Click();
+    para()->threshold_fields[3]->setCurrentIndex(-1);
+    bool dialog_came = false;
+    when_modal<QDialog>([&](QDialog* dialog) {  // none should come
+        dialog_came = true;
+        dialog->reject();
+    }, 25);
+    para()->vergleichenClick();
+    QTest::qWait(700);  // the watch above is over
+    QVERIFY(!dialog_came);
+    QCOMPARE(shown_marks(para()), QStringList{"error_igood1_sel"});
+    QCOMPARE(status()->text(), QString("Bitte alle Felder korrekt ausfüllen"));
+    QCOMPARE(compare_marks(para()), QStringList());
 }
 
 QTEST_MAIN(ParameterWindowTest)

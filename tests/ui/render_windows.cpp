@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QFile>
 #include <QDir>
@@ -150,6 +152,28 @@ int main(int argc, char** argv) {
     para->laden();
     run_events_for(200);
     save(para, "para_loaded.png");
+    // The file menu open, and the loaded module compared with a plant's
+    // file that differs in a threshold and three boxes; in English with
+    // the tooltip of a marked field.
+    auto save_file_menu = [&](const char* name) {
+        auto* menu = para->findChild<QMenu*>("oeffnen1");
+        menu->popup(para->menuBar()->mapToGlobal(para->menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+        run_events_for(200);
+        screen_part(para, {menu}).save(out.filePath(name));
+        log << out.filePath(name) << "\n";
+        menu->hide();
+    };
+    save_file_menu("para_menu_de.png");
+    const QString plant = out.filePath("plant.txt");
+    {
+        QFile file(plant);
+        file.open(QIODevice::WriteOnly);
+        file.write("KORVA_ZELK20\r\nFA,CC,CC,C8,C8,C8;\r\n03,02,98,00;\r\nAE0DFDD12F249\r\n");
+    }
+    zelk20::test::answer_next_dialog(plant);
+    para->vergleichenClick();
+    run_events_for(200);
+    save(para, "para_compare_de.png");
     para->close();
     main_window->englischClick();
     main_window->Button1Click();
@@ -158,6 +182,20 @@ int main(int argc, char** argv) {
     para->Button2Click();
     run_events_for(200);
     save(para, "para_refused_en.png");
+    save_file_menu("para_menu_en.png");
+    para->Button3Click();
+    zelk20::test::answer_next_dialog(plant);
+    para->vergleichenClick();
+    run_events_for(200);
+    {
+        QWidget* field = para->threshold_fields[0];
+        QToolTip::showText(field->mapToGlobal(field->rect().bottomLeft()), field->toolTip(), field);
+        run_events_for(300);
+        QWidget* tip = shown_tooltip();
+        (tip ? screen_part(para, {tip}) : para->grab()).save(out.filePath("para_compare_en.png"));
+        log << out.filePath("para_compare_en.png") << (tip ? "" : " (no tooltip shown)") << "\n";
+        QToolTip::hideText();
+    }
     para->close();
 
     // The history window after an hour with alarms, a silence and a
