@@ -23,6 +23,8 @@ set(CPACK_PACKAGE_EXECUTABLES zelk20 "ZELK20 service tool")
 # The programs lie in the installation folder itself, as in the zip; the
 # Start menu entry must lead there, not to a bin folder that is not made.
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# The last page offers to start the program at once.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN zelk20.exe)
 # Apps names the maker as the publisher, as the Info window does.
 set(CPACK_PACKAGE_VENDOR "KORVA Elektronik GmbH")
 set(CPACK_NSIS_DISPLAY_NAME "ZELK20 service tool ${PROJECT_VERSION}")
