@@ -143,6 +143,27 @@ int main(int argc, char** argv) {
     main_window->findChild<QComboBox*>("comport")->setCurrentIndex(1);  // COM2: the simulated module
     run_events_for(1500);
     save(main_window, "main_live.png");
+    // A bad line (every third frame's check byte wrong) while a recording
+    // runs: the connection line's four lines, and its tooltip with the count.
+    module->set_faults({.bad_check_every = 3, .alarm = 0x8D});
+    main_window->recording_changed(out.filePath("log.csv"));
+    auto save_line_tip = [&](const char* name) {
+        auto* line = main_window->findChild<QLabel*>("verbindung");
+        QToolTip::showText(line->mapToGlobal(QPoint(10, line->height())), line->toolTip(), line);
+        run_events_for(300);
+        QWidget* tip = shown_tooltip();
+        const QString path = out.filePath(name);
+        (tip ? screen_part(main_window, {tip}) : main_window->grab()).save(path);
+        log << path << (tip ? "" : " (no tooltip shown)") << "\n";
+        QToolTip::hideText();
+    };
+    run_events_for(2000);
+    save_line_tip("main_bad_line_de.png");
+    main_window->englischClick();
+    save_line_tip("main_bad_line_en.png");
+    main_window->deutschClick();
+    main_window->recording_changed(QString());
+    module->set_faults({.alarm = 0x8D});
 
     // The parameter window after a load from the module, then with a field
     // emptied and a write refused, in English.

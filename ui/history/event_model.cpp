@@ -34,6 +34,18 @@ QString local_text(const HistoryEvent& event, LocalTimeForm form) {
 
 }  // namespace
 
+Qt::TextElideMode state_elide_mode(const HistoryEvent& event) {
+    if (event.subject != HistorySubject::configuration) return Qt::ElideRight;
+    switch (event.step) {
+    case ConfigurationStep::loaded: return Qt::ElideLeft;
+    case ConfigurationStep::file_opened:
+    case ConfigurationStep::file_saved:
+    case ConfigurationStep::file_refused:
+    case ConfigurationStep::file_not_saved: return Qt::ElideMiddle;
+    default: return Qt::ElideRight;
+    }
+}
+
 EventModel::EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
 
 int EventModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -41,7 +53,8 @@ int EventModel::rowCount(const QModelIndex& parent) const { return parent.isVali
 int EventModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant EventModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != state_elide_role)) return {};
+    if (role == state_elide_role && index.column() != 2) return {};
     // Rows the history dropped and the model has not yet removed are not asked for.
     const auto pending = static_cast<int>(history_.events_dropped() - dropped_seen_);
     const int kept = rows_ - 1 - index.row() - pending;
@@ -61,12 +74,15 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
         return shown;
     }
     case 1: return event_text(event);
-    default: return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
+    default:
+        if (role == state_elide_role) return static_cast<int>(state_elide_mode(event));
+        return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
     }
 }
 
-QStringList EventModel::texts_of(const HistoryEvent& event) const {
-    return {local_text(event, LocalTimeForm::event), event_text(event), state_text(event)};
+EventRow EventModel::row_of(const HistoryEvent& event) const {
+    return {.texts = {local_text(event, LocalTimeForm::event), event_text(event), state_text(event)},
+            .state_elide = state_elide_mode(event)};
 }
 
 QString EventModel::event_text(const HistoryEvent& event) const {
