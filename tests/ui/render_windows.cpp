@@ -241,6 +241,20 @@ int main(int argc, char** argv) {
         zelk20::test::answer_next_dialog(out.filePath("history_picture_de.png"));
         day.bild_speichernClick();
         log << out.filePath("history_picture_de.png") << "\n";
+        // Saved while paused: the picture has no "angehalten".
+        day.findChild<QPushButton*>("pause")->click();
+        run_events_for(100);
+        zelk20::test::answer_next_dialog(out.filePath("history_picture_paused_de.png"));
+        day.bild_speichernClick();
+        log << out.filePath("history_picture_paused_de.png") << "\n";
+        day.findChild<QPushButton*>("pause")->click();
+        // A narrow window: a long path keeps its file name, the Fa number stays whole.
+        day.configuration_step(zelk20::ConfigurationStep::file_refused,
+                               "/home/technik/Dokumente/Anlagen/Umspannwerk-Nord/Schrank-3/zelk20-einspeisung.txt (C7)");
+        day.configuration_step(zelk20::ConfigurationStep::loaded, "ZELK20-Version: V1.3, Fa: 251104-00731");
+        day.resize(640, day.height());
+        run_events_for(300);
+        save(&day, "history_narrow_de.png");
     }
     // The question about a recording's files that exist already, in both languages.
     for (const auto& [language, name] : {std::pair{zelk20::Language::german, "history_files_exist_de.png"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
@@ -20,7 +21,12 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const QVariant mode = index.data(EventModel::state_elide_role);
-        if (mode.isValid()) option->textElideMode = static_cast<Qt::TextElideMode>(mode.toInt());
+        if (!mode.isValid()) return;
+        // The room the style leaves the text: the cell less its text margins.
+        const QStyle* style = option->widget != nullptr ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        option->text = elided_state(option->text, static_cast<Qt::TextElideMode>(mode.toInt()),
+                                    QFontMetricsF(option->font), option->rect.width() - 2 * margin);
     }
 };
 
@@ -31,6 +37,9 @@ EventList::EventList(const History& history, QWidget* parent) : QTableView(paren
     setObjectName("events");
     setModel(model_);
     setItemDelegateForColumn(2, new StateDelegate(this));
+    // One line per row: wrapped, a long path broke at a '/' and lost its end
+    // whatever the elide mode.
+    setWordWrap(false);
     verticalHeader()->hide();
     const int row_height = fontMetrics().height() + 4;
     verticalHeader()->setDefaultSectionSize(row_height);

@@ -46,6 +46,20 @@ Qt::TextElideMode state_elide_mode(const HistoryEvent& event) {
     }
 }
 
+QString elided_state(const QString& state, Qt::TextElideMode mode, const QFontMetricsF& metrics, qreal width) {
+    if (metrics.horizontalAdvance(state) <= width) return state;
+    if (mode != Qt::ElideMiddle) return metrics.elidedText(state, mode, width);
+    // The folders go first, from their end; the file name, then, from its start.
+    const qsizetype name = std::max(state.lastIndexOf('/'), state.lastIndexOf('\\'));
+    const QString folders = name < 0 ? QString() : state.left(name);
+    const QString rest = state.mid(std::max<qsizetype>(name, 0));
+    const qreal folders_room = width - metrics.horizontalAdvance(rest);
+    if (folders.isEmpty() || folders_room < metrics.horizontalAdvance(QString(u'\u2026') + folders.left(1))) {
+        return metrics.elidedText(state, Qt::ElideLeft, width);
+    }
+    return metrics.elidedText(folders, Qt::ElideRight, folders_room) + rest;
+}
+
 EventModel::EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
 
 int EventModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <QAbstractTableModel>
+#include <QFontMetricsF>
 
 #include "history/history.h"
 #include "texts/text_sets.h"
@@ -15,6 +16,11 @@ namespace zelk20::ui {
 // code) stays; the module's version and Fa number from the left, so that the
 // Fa number stays whole; anything else at its end.
 Qt::TextElideMode state_elide_mode(const HistoryEvent& event);
+
+// `state` as it shows in `width`, elided by `mode`; a path (ElideMiddle) gives
+// way in its folders, so that its file name and what follows it stay whole
+// while they fit at all.
+QString elided_state(const QString& state, Qt::TextElideMode mode, const QFontMetricsF& metrics, qreal width);
 
 // An event's row as the list shows it, for the report.
 struct EventRow {

@@ -108,8 +108,8 @@ std::optional<QString> write_report_pages(QIODevice& out, const report::ReportTe
             const QRectF cell(columns[column], y, right - columns[column], row_height);
             const Qt::TextElideMode elide = column + 1 == columns.size() ? row.state_elide : Qt::ElideRight;
             painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(painter.font()).elidedText(row.texts.value(static_cast<int>(column)), elide,
-                                                                      cell.width()));
+                             elided_state(row.texts.value(static_cast<int>(column)), elide, QFontMetricsF(painter.font()),
+                                          cell.width()));
         }
     };
     if (events.isEmpty()) page.line(text(history_texts::report_no_events, language), body_font, 6);
