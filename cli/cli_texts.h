@@ -53,9 +53,6 @@ inline constexpr Message port_permission{
 inline constexpr Message port_in_use{"ein anderes Programm belegt den Port", "another program is using the port"};
 // A file, a directory or a device that takes no line settings; "{}" is the device, after its port name if any.
 inline constexpr Message not_serial_port{"{} ist keine serielle Schnittstelle", "{} is not a serial port"};
-// ports: the program whose lock file holds the device, by name where the system gives it, and PID.
-inline constexpr Message port_held_by{"belegt von {} (PID {})", "in use by {} (PID {})"};
-inline constexpr Message port_held{"belegt von einem anderen Programm (PID {})", "in use by another program (PID {})"};
 
 // monitor
 // Each begins with the port.

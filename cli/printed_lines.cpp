@@ -57,8 +57,8 @@ std::string port_line(std::string_view port, const PortTarget& target, const std
     if (!holder) return line;
     const std::string pid = std::to_string(holder->pid);
     return line + "; " +
-           (holder->program.empty() ? fill(texts::port_held.in(language), {pid})
-                                    : fill(texts::port_held_by.in(language), {holder->program, pid}));
+           (holder->program.empty() ? fill(messages::port_held.in(language), {pid})
+                                    : fill(messages::port_held_by.in(language), {holder->program, pid}));
 }
 
 std::string hex_bytes(const ParameterSet& set) {

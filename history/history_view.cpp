@@ -81,7 +81,7 @@ std::vector<GapSpan> gap_spans(const History& history, double from, double to) {
 }
 
 ValueScale value_scale(std::optional<ValueRange> shown, std::span<const double> thresholds, bool with_thresholds,
-                       ValueRange empty, double least_margin, double top_share) {
+                       ValueRange empty, double least_margin, double top_share, double mark_share) {
     ValueRange values = shown.value_or(empty);
     if (with_thresholds) {
         for (double threshold : thresholds) {
@@ -97,6 +97,16 @@ ValueScale value_scale(std::optional<ValueRange> shown, std::span<const double> 
     for (std::size_t k = 0; k < thresholds.size(); ++k) {
         if (thresholds[k] > scale.range.upper) scale.above.push_back(k);
         if (thresholds[k] < scale.range.lower) scale.below.push_back(k);
+    }
+    // Room for the marks: the values and their margins keep what is left.
+    // A marked threshold that then falls into its mark's room is covered by
+    // the mark that names it, never a value.
+    const double top = std::max(top_share, 0.0) + (scale.above.empty() ? 0 : mark_share);
+    const double bottom = scale.below.empty() ? 0 : mark_share;
+    if (mark_share > 0 && (top > top_share || bottom > 0) && top + bottom < 1) {
+        const double values_span = (values.upper - values.lower) + 2 * margin;
+        const double whole = values_span / (1 - top - bottom);
+        scale.range = {values.lower - margin - whole * bottom, values.upper + margin + whole * top};
     }
     return scale;
 }

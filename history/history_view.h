@@ -39,7 +39,9 @@ std::vector<GapSpan> gap_spans(const History& history, double from, double to);
 // shown, and above them `top_share` of its height kept free (the lanes where
 // the alarm bands run); the thresholds in it as they are, those outside
 // listed (by their index in `thresholds`) to be marked at its edge. With
-// `with_thresholds` the range takes them in too.
+// `with_thresholds` the range takes them in too. Where a threshold is marked,
+// `mark_share` of the height is kept free at that edge (at the top under the
+// lanes) for the mark, so that it never covers a value.
 struct ValueRange {
     double lower = 0;
     double upper = 0;
@@ -50,6 +52,6 @@ struct ValueScale {
     std::vector<std::size_t> below;  // under the lower edge
 };
 ValueScale value_scale(std::optional<ValueRange> shown, std::span<const double> thresholds, bool with_thresholds,
-                       ValueRange empty, double least_margin, double top_share);
+                       ValueRange empty, double least_margin, double top_share, double mark_share = 0);
 
 }  // namespace zelk20

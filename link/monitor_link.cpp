@@ -5,6 +5,7 @@
 
 #include "link/port_binding.h"
 #include "link/port_names.h"
+#include "link/status_frame.h"
 
 namespace zelk20 {
 
@@ -23,6 +24,9 @@ void MonitorLink::open() {
     port_.set_line_9600_8n1();
     port_.set_timeouts(monitor_timeouts);
     read_timeouts_ = monitor_timeouts;
+    line_quality_.restart();
+    // Looked up once per open, about once a second while the port stays held.
+    holder_ = port_.failure() == OpenFailure::in_use ? port_holder(current_device_) : std::nullopt;
     if (port_.is_open()) {
         last_heard_ = std::chrono::system_clock::now();
         heard_since_open_ = false;
@@ -86,6 +90,11 @@ std::vector<Frame> MonitorLink::poll_reading(const SerialTimeouts& timeouts) {
     for (std::size_t i = 0; i < count; ++i) {
         if (auto frame = assembler_.feed(received[i])) frames.push_back(*frame);
     }
+    if (!frames.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto wall = std::chrono::system_clock::now();
+        for (const Frame& frame : frames) line_quality_.frame(accepted_status_values(frame.bytes()).has_value(), now, wall);
+    }
     return frames;
 }
 
@@ -99,10 +108,17 @@ bool MonitorLink::watchdog() {
 LinkState MonitorLink::state() const {
     if (handed_over_) return {.condition = LinkCondition::handed_over};
     if (port_.is_open()) {
-        if (assembler_.link_active()) return {.condition = LinkCondition::receiving};
-        if (silent_) return {.condition = LinkCondition::silent, .since = last_heard_};
-        // No byte since the last watchdog tick, which had found some.
-        return {.condition = heard_since_open_ ? LinkCondition::receiving : LinkCondition::waiting};
+        LinkState open{.condition = LinkCondition::waiting,
+                       .bad_line = line_quality_.bad_line(std::chrono::steady_clock::now())};
+        if (assembler_.link_active()) {
+            open.condition = LinkCondition::receiving;
+        } else if (silent_) {
+            open.condition = LinkCondition::silent;
+            open.since = last_heard_;
+        } else if (heard_since_open_) {
+            open.condition = LinkCondition::receiving;  // no byte since the last watchdog tick, which had found some
+        }
+        return open;
     }
     if (port_.device_lost()) return {.condition = LinkCondition::absent, .since = lost_at_};
     switch (port_.failure()) {
@@ -110,7 +126,8 @@ LinkState MonitorLink::state() const {
     case OpenFailure::absent: return {.condition = LinkCondition::absent, .since = lost_at_};
     case OpenFailure::permission_denied:
         return {.condition = LinkCondition::permission_denied, .reason = port_.failure_text()};
-    case OpenFailure::in_use: return {.condition = LinkCondition::in_use, .reason = port_.failure_text()};
+    case OpenFailure::in_use:
+        return {.condition = LinkCondition::in_use, .reason = port_.failure_text(), .holder = holder_};
     case OpenFailure::not_serial: return {.condition = LinkCondition::not_serial, .reason = port_.failure_text()};
     case OpenFailure::other: return {.condition = LinkCondition::cannot_open, .reason = port_.failure_text()};
     }

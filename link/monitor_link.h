@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "link/frame_assembler.h"
+#include "link/line_quality.h"
+#include "link/port_holder.h"
 #include "link/serial_port.h"
 
 namespace zelk20 {
@@ -94,6 +96,10 @@ struct LinkState {
     // absent: when the open device went away (none when it never was there).
     std::optional<std::chrono::system_clock::time_point> since{};
     std::string reason{};  // the system's words for a failed open
+    // While the port is open: frames refused lately (line_quality.h).
+    std::optional<BadLine> bad_line{};
+    // in_use: the program that holds the port, where the system says so.
+    std::optional<PortHolder> holder{};
 
     friend bool operator==(const LinkState&, const LinkState&) = default;
 };
@@ -161,6 +167,8 @@ private:
     std::string current_device_;
     std::chrono::system_clock::time_point last_heard_{};  // the last byte, or the last open
     std::optional<std::chrono::system_clock::time_point> lost_at_;  // the open device went away
+    std::optional<PortHolder> holder_;  // who held the port at the last failed open
+    LineQuality line_quality_;
     SerialPort port_;
     FrameAssembler assembler_;
 };

@@ -115,6 +115,9 @@ inline constexpr Message no_device{"kein Gerät", "no device"};
 inline constexpr Message also_reached_as{"auch ", "also "};
 // After an adapter just plugged in that udev has not yet given its link and group: it opens as absent until then.
 inline constexpr Message not_ready_yet{"noch nicht bereit", "not ready yet"};
+// Who holds a port, as its lock file says (zelk20ctl ports, the connection line): the program, its PID.
+inline constexpr Message port_held_by{"belegt von {} (PID {})", "in use by {} (PID {})"};
+inline constexpr Message port_held{"belegt von einem anderen Programm (PID {})", "in use by another program (PID {})"};
 }  // namespace messages
 
 // The general error box for a field of a configuration file that is no
@@ -236,6 +239,10 @@ inline constexpr Message permission_hint{
 inline constexpr Message cannot_open{"lässt sich nicht öffnen: %1", "cannot be opened: %1"};
 inline constexpr Message handed_over{"an die Parametrierung übergeben", "handed to the configuration window"};
 inline constexpr Message recording{"Aufnahme: %1", "Recording: %1"};
+// Frames refused lately (a bad cable, noise): since when, and in the tooltip how many.
+inline constexpr Message bad_line{"Rahmen verworfen seit %1", "frames refused since %1"};
+inline constexpr Message bad_line_count{"%1 von %2 Rahmen verworfen (Prüfbyte oder Länge falsch) seit %3",
+                                        "%1 of %2 frames refused (check byte or length wrong) since %3"};
 }  // namespace connection_texts
 
 // The tooltips of the main window's value labels and lamps: what they show.

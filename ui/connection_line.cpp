@@ -37,6 +37,14 @@ QString condition_text(const LinkState& state, Language language) {
     return {};
 }
 
+// Who holds the port, as zelk20ctl ports says it; empty when the system does not say.
+QString holder_text(const std::optional<PortHolder>& holder, Language language) {
+    if (!holder) return {};
+    const std::string pid = std::to_string(holder->pid);
+    return QString::fromStdString(holder->program.empty() ? fill(messages::port_held.in(language), {pid})
+                                                          : fill(messages::port_held_by.in(language), {holder->program, pid}));
+}
+
 bool is_trouble(LinkCondition condition) {
     switch (condition) {
     case LinkCondition::waiting:
@@ -71,6 +79,16 @@ void ConnectionLine::render() {
     QStringList lines = {metrics.elidedText(where, Qt::ElideMiddle, room),
                          metrics.elidedText(condition_text(shown.state, shown.language), Qt::ElideRight, room)};
     QStringList tip = {where, condition_text(shown.state, shown.language)};
+    if (const auto& bad = shown.state.bad_line) {
+        using namespace connection_texts;
+        const QString since = clock_time(bad->since);
+        lines << metrics.elidedText(zelk20::text(bad_line, shown.language).arg(since), Qt::ElideRight, room);
+        tip << zelk20::text(bad_line_count, shown.language).arg(bad->refused).arg(bad->frames).arg(since);
+    }
+    if (const QString holder = holder_text(shown.state.holder, shown.language); !holder.isEmpty()) {
+        lines << metrics.elidedText(holder, Qt::ElideMiddle, room);
+        tip << holder;
+    }
     if (!shown.state.reason.empty()) tip << QString::fromLocal8Bit(shown.state.reason.c_str());
     if (shown.state.condition == LinkCondition::permission_denied) {
         tip << zelk20::text(connection_texts::permission_hint, shown.language);
@@ -83,7 +101,7 @@ void ConnectionLine::render() {
     setText(lines.join('\n'));
     setToolTip(tip.join('\n'));
     QPalette colours = parentWidget()->palette();
-    if (is_trouble(shown.state.condition)) colours.setColor(QPalette::WindowText, QColor(Qt::red).darker(130));
+    if (is_trouble(shown.state.condition) || shown.state.bad_line) colours.setColor(QPalette::WindowText, QColor(Qt::red).darker(130));
     setPalette(colours);
 }
 

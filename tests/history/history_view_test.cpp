@@ -182,24 +182,33 @@ TEST(HistoryView, ValueAxesScaleToTheValuesShownAndMarkThresholdsOutside) {
         std::vector<double> thresholds;
         bool with_thresholds;
         double top_share;
+        double mark_share;
         ValueRange range;
         std::vector<std::size_t> above;
         std::vector<std::size_t> below;
     };
     const Row rows[] = {
-        {"2 A under thresholds of 5 and 20 A: marked above", ValueRange{1.8, 2.2}, {5, 20, 0.5}, false, 0,
+        {"2 A under thresholds of 5 and 20 A: marked above", ValueRange{1.8, 2.2}, {5, 20, 0.5}, false, 0, 0,
          {1.7, 2.3}, {0, 1}, {2}},
-        {"the thresholds brought into view", ValueRange{1.8, 2.2}, {5, 20, 0.5}, true, 0,
+        {"the thresholds brought into view", ValueRange{1.8, 2.2}, {5, 20, 0.5}, true, 0, 0,
          {0.5 - 0.975, 20 + 0.975}, {}, {}},
-        {"a threshold inside stays as it is", ValueRange{19, 25}, {20.4}, false, 0, {18.7, 25.3}, {}, {}},
-        {"nothing shown: the empty range", std::nullopt, {}, false, 0, {-0.25, 5.25}, {}, {}},
+        {"a threshold inside stays as it is", ValueRange{19, 25}, {20.4}, false, 0, 0, {18.7, 25.3}, {}, {}},
+        {"nothing shown: the empty range", std::nullopt, {}, false, 0, 0, {-0.25, 5.25}, {}, {}},
         // 0,6 A of values and margins take three quarters of the height.
-        {"a quarter kept free at the top: a threshold there is inside", ValueRange{1.8, 2.2}, {2.45, 2.6}, false, 0.25,
+        {"a quarter kept free at the top: a threshold there is inside", ValueRange{1.8, 2.2}, {2.45, 2.6}, false, 0.25, 0,
          {1.7, 2.5}, {1}, {}},
+        // 0,6 A of values and margins keep four fifths: the mark's fifth above them.
+        {"a mark above gets its room above the values", ValueRange{1.8, 2.2}, {5}, false, 0, 0.2, {1.7, 2.45}, {0}, {}},
+        // Lanes 0,2 and a mark 0,2 above, the other mark 0,2 below: 0,6 A keep 0,4 of 1,5 A.
+        {"marks at both edges, under the lanes", ValueRange{1.8, 2.2}, {5, 0.5}, false, 0.2, 0.2, {1.4, 2.9}, {0}, {1}},
+        {"no threshold outside: no room for marks", ValueRange{19, 25}, {20.4}, false, 0, 0.2, {18.7, 25.3}, {}, {}},
+        {"thresholds brought into view: no marks, no room", ValueRange{1.8, 2.2}, {5, 20, 0.5}, true, 0, 0.2,
+         {0.5 - 0.975, 20 + 0.975}, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ValueScale scale = value_scale(row.shown, row.thresholds, row.with_thresholds, {0, 5}, 0.1, row.top_share);
+        const ValueScale scale = value_scale(row.shown, row.thresholds, row.with_thresholds, {0, 5}, 0.1, row.top_share,
+                                             row.mark_share);
         EXPECT_NEAR(scale.range.lower, row.range.lower, 1e-9);
         EXPECT_NEAR(scale.range.upper, row.range.upper, 1e-9);
         EXPECT_EQ(scale.above, row.above);

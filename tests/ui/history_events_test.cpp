@@ -15,6 +15,8 @@ private slots:
     void hand_over_gives_its_rows_and_a_gap();
     void parameter_window_steps_become_rows_and_records();
     void parameter_window_failures_become_rows_and_records();
+    void state_texts_give_way_where_they_may_data();
+    void state_texts_give_way_where_they_may();
 };
 
 void HistoryEventsTest::alarm_bit_on_and_off_gives_two_rows() {
@@ -281,6 +283,43 @@ void HistoryEventsTest::parameter_window_failures_become_rows_and_records() {
                                     "file_not_saved: " + QDir::toNativeSeparators(fifo),
                                     "configuration_write_failed: ", "configuration_load_failed: ",
                                     "hand_over: back"}));
+}
+
+void HistoryEventsTest::state_texts_give_way_where_they_may_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("room");    // the width of this text is the room it gets
+    QTest::addColumn<QString>("prefix");  // what it then begins with
+    QTest::addColumn<QString>("suffix");  // and ends with
+    const QString deep = "/home/technik/" + QString("anlage-nord/").repeated(6) + "zelk20-einspeisung.txt (C7)";
+    QTest::newRow("a path that fits stays as it is")
+        << "/tmp/zelk20.txt" << int(Qt::ElideMiddle) << "/tmp/zelk20.txt" << "/tmp/zelk20.txt" << "/tmp/zelk20.txt";
+    QTest::newRow("a long path gives way in its folders")
+        << deep << int(Qt::ElideMiddle) << "/home/technik/an\u2026/zelk20-einspeisung.txt (C7)" << "/home/technik/"
+        << "\u2026/zelk20-einspeisung.txt (C7)";
+    QTest::newRow("too narrow for the file name: its end stays")
+        << deep << int(Qt::ElideMiddle) << "\u2026speisung.txt (C7)" << "\u2026" << "speisung.txt (C7)";
+    QTest::newRow("a Windows path")
+        << "C:\\Users\\technik\\Documents\\Anlagen\\Umspannwerk Nord\\zelk20.txt" << int(Qt::ElideMiddle)
+        << "C:\\Users\\te\u2026\\zelk20.txt" << "C:\\Users" << "\u2026\\zelk20.txt";
+    QTest::newRow("the Fa number stays whole")
+        << "ZELK20-Version: V1.3, Fa: 251104-00731" << int(Qt::ElideLeft) << "\u2026, Fa: 251104-00731" << "\u2026"
+        << "Fa: 251104-00731";
+}
+
+// A file's path in the list and the report gives way in its folders, so
+// that the file name stays; the module's version gives way before its Fa number.
+void HistoryEventsTest::state_texts_give_way_where_they_may() {
+    QFETCH(QString, state);
+    QFETCH(int, mode);
+    QFETCH(QString, room);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    const QFontMetricsF metrics(QApplication::font());
+    const qreal width = metrics.horizontalAdvance(room) + 1;
+    const QString shown = ui::elided_state(state, static_cast<Qt::TextElideMode>(mode), metrics, width);
+    QVERIFY2(shown.startsWith(prefix) && shown.endsWith(suffix), qPrintable(shown));
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
 }
 
 QTEST_MAIN(HistoryEventsTest)

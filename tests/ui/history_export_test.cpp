@@ -6,6 +6,8 @@ class HistoryExportTest : public HistoryWindowFixture {
 
 private slots:
     void plot_saved_as_png();
+    void exports_leave_out_the_paused_note();
+    void paths_keep_their_file_name_and_the_fa_number_stays_whole();
     void report_holds_the_configuration_and_events_data();
     void report_holds_the_configuration_and_events();
     void picture_and_report_replace_only_what_they_should_data();
@@ -42,6 +44,74 @@ void HistoryExportTest::plot_saved_as_png() {
     QCOMPARE(title[0], QString("module: ZELK20-Version: V1.3, Fa: 251104-00731"));
     QVERIFY(title[1].startsWith("port: COM1 ("));
     QVERIFY2(span.match(title[2]).hasMatch() && title[2].contains(" to "), qPrintable(title[2]));
+}
+
+// "angehalten" is for the user at the screen: the picture and the report,
+// made while the view stands, show the plot without it.
+void HistoryExportTest::exports_leave_out_the_paused_note() {
+    QTemporaryDir folder;
+    start();
+    QTRY_VERIFY(points() >= 2);
+    control<QPushButton>(verlauf(), "pause")->click();
+    auto* note = plot()->findChild<QCPItemText*>("angehalten");
+    QVERIFY(note);
+    QTRY_VERIFY(note->visible());
+    const QString paused = folder.filePath("paused.png");
+    answer_next_dialog(paused);
+    control<QPushButton>(verlauf(), "bild_speichern")->click();
+    QVERIFY(note->visible());  // still said on the screen
+    // The same view with the note taken away by hand: not a pixel differs.
+    note->setVisible(false);
+    const QString plain = folder.filePath("plain.png");
+    answer_next_dialog(plain);
+    control<QPushButton>(verlauf(), "bild_speichern")->click();
+    note->setVisible(true);
+    const QImage with_pause(paused);
+    QVERIFY(!with_pause.isNull());
+    QCOMPARE(with_pause, QImage(plain));
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString report = folder.filePath("bericht.pdf");
+    answer_next_dialog(report);
+    control<QPushButton>(verlauf(), "bericht")->click();
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {report, "-"});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains("U [V]"), qPrintable(text));  // the plot's own words are text in the PDF
+    QVERIFY2(!text.contains("angehalten"), qPrintable(text));
+    QVERIFY(note->visible());
+}
+
+// A path longer than its column gives way in its middle, so that the file
+// name and a refused file's code stay; the module's version gives way before
+// its Fa number. In the list as in the report.
+void HistoryExportTest::paths_keep_their_file_name_and_the_fa_number_stays_whole() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    QTemporaryDir folder;
+    start();
+    QTRY_VERIFY(points() >= 2);
+    const QString deep = "/home/technik/" + QString("anlage-nord/").repeated(12) + "zelk20-einspeisung.txt";
+    verlauf()->configuration_step(ConfigurationStep::file_refused, deep + " (C7)");
+    verlauf()->configuration_step(ConfigurationStep::loaded, "ZELK20-Version: V1.3, Fa: 251104-00731");
+    QCOMPARE(events()->index(0, 2).data(ui::EventModel::state_elide_role).toInt(), static_cast<int>(Qt::ElideLeft));
+    QCOMPARE(events()->index(1, 2).data(ui::EventModel::state_elide_role).toInt(), static_cast<int>(Qt::ElideMiddle));
+    QVERIFY(control<QTableView>(verlauf(), "events")->itemDelegateForColumn(2) != nullptr);
+
+    const std::size_t at = points();
+    QTRY_VERIFY(points() >= at + 6);  // the view's end has passed the two events
+    const QString report = folder.filePath("bericht.pdf");
+    answer_next_dialog(report);
+    control<QPushButton>(verlauf(), "bericht")->click();
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", report, "-"});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains("Datei abgelehnt"), qPrintable(text));
+    QVERIFY2(!text.contains(deep), qPrintable(text));  // too long for its column
+    const QRegularExpression elided(R"(/home/technik/anlage-nord/\S*\x{2026}\S*/zelk20-einspeisung\.txt \(C7\))");
+    QVERIFY2(elided.match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(text.contains("Fa: 251104-00731"), qPrintable(text));
 }
 
 // What the parameter window does goes into the list and the recording: the

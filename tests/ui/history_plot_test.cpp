@@ -138,9 +138,11 @@ void HistoryPlotTest::readout_names_the_values_lamps_and_gaps_data() {
     QTest::addColumn<int>("frame");   // the frame pointed at; -1 in the silence, -2 in the hand-over
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("expected");  // after the time line
-    QTest::newRow("frame 25, In1 over-current lit") << 25 << false << "In1 U: 24,25 V\nIn1 I: 2 A\nAlarm: Überstrom I1";
-    QTest::newRow("frame 25 in English") << 25 << true << "In1 U: 24,25 V\nIn1 I: 2 A\nalarm: overcurrent I1";
-    QTest::newRow("frame 5, no lamp lit") << 5 << false << "In1 U: 24,05 V\nIn1 I: 2 A";
+    // The values as the main window's labels show them: units Vdc and Adc,
+    // two decimals below 10, one from 10 on (cut, not rounded).
+    QTest::newRow("frame 25, In1 over-current lit") << 25 << false << "In1 U: 24,2 Vdc\nIn1 I: 2,00 Adc\nAlarm: Überstrom I1";
+    QTest::newRow("frame 25 in English") << 25 << true << "In1 U: 24,2 Vdc\nIn1 I: 2,00 Adc\nalarm: overcurrent I1";
+    QTest::newRow("frame 5, no lamp lit") << 5 << false << "In1 U: 24,0 Vdc\nIn1 I: 2,00 Adc";
     QTest::newRow("in the silent spell") << -1 << false << "Lücke: keine Daten vom Modul";
     QTest::newRow("in the hand-over") << -2 << true << "gap: port handed to the configuration window";
 }
@@ -207,8 +209,20 @@ void HistoryPlotTest::alarm_bands_follow_the_module_s_alarm() {
     QCOMPARE(currents->bands()[0], (AlarmBand{4, first_lit, first_off}));
     QCOMPARE(currents->bands()[1], (AlarmBand{6, first_lit, first_off}));
     QCOMPARE(voltages->bands()[1].lamp, std::size_t{6});
-    QCOMPARE(ui::lamp_colour(4), QColor(241, 220, 27));
-    QCOMPARE(ui::lamp_colour(2), QColor(211, 47, 40));  // the output's power-good lamp is red
+    // The legend names the alarms whose bands are in view, and only those.
+    QStringList named;
+    for (QLabel* caption : verlauf()->findChildren<QLabel*>(QRegularExpression("^band_mb1_"))) {
+        if (caption->isVisibleTo(verlauf())) named << caption->objectName() + ": " + caption->text();
+    }
+    named.sort();
+    QCOMPARE(named, (QStringList{"band_mb1_5: Überstrom I2", "band_mb1_8: Hardwarefehler"}));
+    // A colour for each alarm: the lanes of one plot are told apart by colour, not only by place.
+    for (const std::vector<std::size_t>& plot_lanes : {std::vector<std::size_t>{6, 0, 1, 2}, std::vector<std::size_t>{6, 3, 4, 5}}) {
+        QSet<QRgb> colours;
+        for (std::size_t lamp : plot_lanes) colours.insert(ui::band_colour(lamp).rgb());
+        QCOMPARE(colours.size(), 4);
+    }
+    QCOMPARE(ui::band_colour(2), QColor(211, 47, 40));  // the output's power-good keeps its lamp's red
 }
 
 void HistoryPlotTest::value_axes_show_the_values_and_mark_thresholds_outside() {
@@ -236,6 +250,11 @@ void HistoryPlotTest::value_axes_show_the_values_and_mark_thresholds_outside() {
     QCOMPARE(above->text(), "\u25B2 " + five_amperes + "Out 8 A");
     QVERIFY(below->visible());
     QCOMPARE(below->text(), QString("\u25BC In1 20,4  In2 20,4  Out 20,4 V"));
+    // The marks have rooms of their own: no value of a line shown lies behind them
+    // (currents up to 4,5 A under the mark above, voltages down to 23 V over the mark below).
+    plot->replot();
+    QCOMPARE_GT(currents->coordToPixel(4.5), above->bottomRight->pixelPosition().y());
+    QCOMPARE_LT(voltages->coordToPixel(23.0), below->topLeft->pixelPosition().y());
     // The button takes them into view.
     control<QPushButton>(&window, "grenzwerte_zeigen")->click();
     QCOMPARE_GT(currents->range().upper, 8.0);

@@ -145,6 +145,27 @@ int main(int argc, char** argv) {
     main_window->findChild<QComboBox*>("comport")->setCurrentIndex(1);  // COM2: the simulated module
     run_events_for(1500);
     save(main_window, "main_live.png");
+    // A bad line (every third frame's check byte wrong) while a recording
+    // runs: the connection line's four lines, and its tooltip with the count.
+    module->set_faults({.bad_check_every = 3, .alarm = 0x8D});
+    main_window->recording_changed(out.filePath("log.csv"));
+    auto save_line_tip = [&](const char* name) {
+        auto* line = main_window->findChild<QLabel*>("verbindung");
+        QToolTip::showText(line->mapToGlobal(QPoint(10, line->height())), line->toolTip(), line);
+        run_events_for(300);
+        QWidget* tip = shown_tooltip();
+        const QString path = out.filePath(name);
+        (tip ? screen_part(main_window, {tip}) : main_window->grab()).save(path);
+        log << path << (tip ? "" : " (no tooltip shown)") << "\n";
+        QToolTip::hideText();
+    };
+    run_events_for(2000);
+    save_line_tip("main_bad_line_de.png");
+    main_window->englischClick();
+    save_line_tip("main_bad_line_en.png");
+    main_window->deutschClick();
+    main_window->recording_changed(QString());
+    module->set_faults({.alarm = 0x8D});
 
     // The parameter window after a load from the module, then with a field
     // emptied and a write refused, in English.
@@ -258,6 +279,20 @@ int main(int argc, char** argv) {
         zelk20::test::answer_next_dialog(out.filePath("history_picture_de.png"));
         day.bild_speichernClick();
         log << out.filePath("history_picture_de.png") << "\n";
+        // Saved while paused: the picture has no "angehalten".
+        day.findChild<QPushButton*>("pause")->click();
+        run_events_for(100);
+        zelk20::test::answer_next_dialog(out.filePath("history_picture_paused_de.png"));
+        day.bild_speichernClick();
+        log << out.filePath("history_picture_paused_de.png") << "\n";
+        day.findChild<QPushButton*>("pause")->click();
+        // A narrow window: a long path keeps its file name, the Fa number stays whole.
+        day.configuration_step(zelk20::ConfigurationStep::file_refused,
+                               "/home/technik/Dokumente/Anlagen/Umspannwerk-Nord/Schrank-3/zelk20-einspeisung.txt (C7)");
+        day.configuration_step(zelk20::ConfigurationStep::loaded, "ZELK20-Version: V1.3, Fa: 251104-00731");
+        day.resize(640, day.height());
+        run_events_for(300);
+        save(&day, "history_narrow_de.png");
     }
     // The question about a recording's files that exist already, in both languages.
     for (const auto& [language, name] : {std::pair{zelk20::Language::german, "history_files_exist_de.png"},

@@ -1,5 +1,6 @@
 // The windows on the offscreen platform: start state, the live path over a
 // pseudo-terminal, port pick, hand-over and back, both text sets, info window.
+#include <array>
 #include <memory>
 
 #include <cerrno>
@@ -89,6 +90,7 @@ private slots:
     void connection_line_says_what_the_link_does_data();
     void connection_line_says_what_the_link_does();
     void connection_line_follows_silence_and_the_hand_over();
+    void connection_line_tells_a_bad_line();
     void value_labels_and_lamps_say_what_they_show_data();
     void value_labels_and_lamps_say_what_they_show();
     void flags_are_buttons();
@@ -626,7 +628,8 @@ void WindowsTest::connection_line_says_what_the_link_does_data() {
     // Not even root may open it for writing: the tooltip tells how to get the right.
     QTest::newRow("permission denied") << "/sys/kernel/notes" << "Zugriff verweigert" << "permission denied"
                                        << "sudo adduser $USER dialout";
-    // As a second copy of the program finds the port while the first holds it.
+    // As a second copy of the program finds the port while the first holds
+    // it: here this program holds it, and its lock file names it.
     QTest::newRow("held by another program") << "held" << "von einem anderen Programm belegt"
                                              << "in use by another program" << "";
     // A device that takes no line settings; the tooltip gives the system's words.
@@ -641,21 +644,31 @@ void WindowsTest::connection_line_says_what_the_link_does() {
     QFETCH(QString, tip);
     std::optional<SerialPort> holder;
     QString device = reaches;
+    // The holder's line: this program by the name the system gives it, and its PID.
+    std::array<QString, 2> held_by;
     if (reaches.startsWith("/sys/") && !QFile::exists(reaches)) QSKIP("a kernel without notes");
     if (reaches == "module" || reaches == "held") {
         module = zelk20::sim::SimulatedModule::start();
         QVERIFY(module);
         device = QString::fromStdString(module->port_path());
-        if (reaches == "held") holder = SerialPort::open(module->port_path());
+        if (reaches == "held") {
+            holder = SerialPort::open(module->port_path());
+            QFile comm("/proc/self/comm");
+            QVERIFY(comm.open(QIODevice::ReadOnly));
+            const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+            held_by = {QString("\nbelegt von %1 (PID %2)").arg(name).arg(::getpid()),
+                       QString("\nin use by %1 (PID %2)").arg(name).arg(::getpid())};
+        }
     }
     ports.map(1, device.toStdString());
     start();
     program->main()->show();
     auto* line = control<QLabel>(program->main(), "verbindung");
-    QTRY_COMPARE(line->text(), "COM1: " + device + "\n" + german);
+    QTRY_COMPARE(line->text(), "COM1: " + device + "\n" + german + held_by[0]);
     QVERIFY(line->toolTip().contains(tip));
+    QVERIFY(line->toolTip().contains(held_by[0].mid(1)));
     program->main()->englischClick();
-    QCOMPARE(line->text(), "COM1: " + device + "\n" + english);
+    QCOMPARE(line->text(), "COM1: " + device + "\n" + english + held_by[1]);
     // It stands in the free space between the hardware-fault frame and the In2 title.
     const QRect place = line->geometry();
     QVERIFY(place.top() > control(program->main(), "Bevel5")->geometry().bottom());
@@ -698,6 +711,44 @@ void WindowsTest::connection_line_follows_silence_and_the_hand_over() {
     fs::remove(name, ignored);  // udev takes the by-id link away with the adapter
     const QRegularExpression gone(R"(^kein Gerät seit \d\d:\d\d:\d\d$)");
     QTRY_VERIFY_WITH_TIMEOUT(gone.match(state()).hasMatch(), 4000);
+}
+
+void WindowsTest::connection_line_tells_a_bad_line() {
+    // Every third frame with a wrong check byte, as a bad cable or noise makes it.
+    module = zelk20::sim::SimulatedModule::start();
+    QVERIFY(module);
+    module->set_faults({.bad_check_every = 3});
+    ports.map(1, module->port_path());
+    start();
+    TForm1* main = program->main();
+    main->show();
+    auto* line = control<QLabel>(main, "verbindung");
+    const QColor normal = line->palette().color(QPalette::WindowText);
+    const QRegularExpression bad_german(R"(^Rahmen verworfen seit \d\d:\d\d:\d\d$)");
+    QTRY_VERIFY_WITH_TIMEOUT(bad_german.match(line->text().section('\n', 2, 2)).hasMatch(), 5000);
+    // The link's own words stay; the accepted frames are shown.
+    QCOMPARE(line->text().section('\n', 1, 1), QString("empfängt Daten"));
+    QVERIFY(!control<QLabel>(main, "u1")->text().isEmpty());
+    QCOMPARE(line->palette().color(QPalette::WindowText), QColor(Qt::red).darker(130));
+
+    // The tooltip counts them from the first refused one: a third of the frames.
+    module->set_faults({.silent = true});  // the counts stand still
+    QTest::qWait(1000);
+    const QRegularExpression count(R"((\d+) von (\d+) Rahmen verworfen \(Prüfbyte oder Länge falsch\) seit \d\d:\d\d:\d\d)");
+    const QRegularExpressionMatch counted = count.match(line->toolTip());
+    QVERIFY2(counted.hasMatch(), qPrintable(line->toolTip()));
+    const int refused = counted.captured(1).toInt();
+    const int frames = counted.captured(2).toInt();
+    QVERIFY2(refused >= 2 && frames >= 3 * refused - 2 && frames <= 3 * refused, qPrintable(line->toolTip()));
+    main->englischClick();
+    QVERIFY(QRegularExpression(R"(^frames refused since \d\d:\d\d:\d\d$)").match(line->text().section('\n', 2, 2)).hasMatch());
+    QVERIFY(line->toolTip().contains(QString("%1 of %2 frames refused (check byte or length wrong) since").arg(refused).arg(frames)));
+
+    // A good line again: the words go ten seconds after the last refused frame.
+    module->set_faults({});
+    QTRY_COMPARE_WITH_TIMEOUT(line->text().section('\n', 1), QString("receiving data"), 16000);
+    QCOMPARE(line->palette().color(QPalette::WindowText), normal);
+    QVERIFY(!line->toolTip().contains("refused"));
 }
 
 void WindowsTest::value_labels_and_lamps_say_what_they_show_data() {

@@ -2,18 +2,44 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
-
-#include "ui/history/event_model.h"
+#include <QStyledItemDelegate>
 
 namespace zelk20::ui {
+
+namespace {
+
+// The state column, each cell elided as its event asks (a path in its middle).
+class StateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant mode = index.data(EventModel::state_elide_role);
+        if (!mode.isValid()) return;
+        // The room the style leaves the text: the cell less its text margins.
+        const QStyle* style = option->widget != nullptr ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        option->text = elided_state(option->text, static_cast<Qt::TextElideMode>(mode.toInt()),
+                                    QFontMetricsF(option->font), option->rect.width() - 2 * margin);
+    }
+};
+
+}  // namespace
 
 EventList::EventList(const History& history, QWidget* parent) : QTableView(parent), history_(history) {
     model_ = new EventModel(history, this);
     setObjectName("events");
     setModel(model_);
+    setItemDelegateForColumn(2, new StateDelegate(this));
+    // One line per row: wrapped, a long path broke at a '/' and lost its end
+    // whatever the elide mode.
+    setWordWrap(false);
     verticalHeader()->hide();
     const int row_height = fontMetrics().height() + 4;
     verticalHeader()->setDefaultSectionSize(row_height);
@@ -39,11 +65,11 @@ void EventList::set_language(Language language) {
     fit_columns();
 }
 
-QList<QStringList> EventList::rows_between(std::chrono::system_clock::time_point from,
-                                           std::chrono::system_clock::time_point to) const {
-    QList<QStringList> rows;
+QList<EventRow> EventList::rows_between(std::chrono::system_clock::time_point from,
+                                        std::chrono::system_clock::time_point to) const {
+    QList<EventRow> rows;
     for (auto event = history_.events().rbegin(); event != history_.events().rend(); ++event) {
-        if (event->time >= from && event->time <= to) rows << model_->texts_of(*event);
+        if (event->time >= from && event->time <= to) rows << model_->row_of(*event);
     }
     return rows;
 }

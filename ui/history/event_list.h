@@ -5,13 +5,12 @@
 #include <QTableView>
 
 #include "history/history.h"
+#include "ui/history/event_model.h"
 #include "texts/text_sets.h"
 
 // The history window's list of events (`events`): time, event and state,
 // newest at the top, following the history in place.
 namespace zelk20::ui {
-
-class EventModel;
 
 class EventList : public QTableView {
     Q_OBJECT
@@ -26,7 +25,7 @@ public:
     void follow();
     void set_language(Language language);
     // The rows of the events between `from` and `to` on the wall clock, newest first.
-    QList<QStringList> rows_between(std::chrono::system_clock::time_point from,
+    QList<EventRow> rows_between(std::chrono::system_clock::time_point from,
                                     std::chrono::system_clock::time_point to) const;
 
 private:

@@ -34,6 +34,32 @@ QString local_text(const HistoryEvent& event, LocalTimeForm form) {
 
 }  // namespace
 
+Qt::TextElideMode state_elide_mode(const HistoryEvent& event) {
+    if (event.subject != HistorySubject::configuration) return Qt::ElideRight;
+    switch (event.step) {
+    case ConfigurationStep::loaded: return Qt::ElideLeft;
+    case ConfigurationStep::file_opened:
+    case ConfigurationStep::file_saved:
+    case ConfigurationStep::file_refused:
+    case ConfigurationStep::file_not_saved: return Qt::ElideMiddle;
+    default: return Qt::ElideRight;
+    }
+}
+
+QString elided_state(const QString& state, Qt::TextElideMode mode, const QFontMetricsF& metrics, qreal width) {
+    if (metrics.horizontalAdvance(state) <= width) return state;
+    if (mode != Qt::ElideMiddle) return metrics.elidedText(state, mode, width);
+    // The folders go first, from their end; the file name, then, from its start.
+    const qsizetype name = std::max(state.lastIndexOf('/'), state.lastIndexOf('\\'));
+    const QString folders = name < 0 ? QString() : state.left(name);
+    const QString rest = state.mid(std::max<qsizetype>(name, 0));
+    const qreal folders_room = width - metrics.horizontalAdvance(rest);
+    if (folders.isEmpty() || folders_room < metrics.horizontalAdvance(QString(u'\u2026') + folders.left(1))) {
+        return metrics.elidedText(state, Qt::ElideLeft, width);
+    }
+    return metrics.elidedText(folders, Qt::ElideRight, folders_room) + rest;
+}
+
 EventModel::EventModel(const History& history, QObject* parent) : QAbstractTableModel(parent), history_(history) {}
 
 int EventModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -41,7 +67,8 @@ int EventModel::rowCount(const QModelIndex& parent) const { return parent.isVali
 int EventModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant EventModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != state_elide_role)) return {};
+    if (role == state_elide_role && index.column() != 2) return {};
     // Rows the history dropped and the model has not yet removed are not asked for.
     const auto pending = static_cast<int>(history_.events_dropped() - dropped_seen_);
     const int kept = rows_ - 1 - index.row() - pending;
@@ -61,12 +88,15 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
         return shown;
     }
     case 1: return event_text(event);
-    default: return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
+    default:
+        if (role == state_elide_role) return static_cast<int>(state_elide_mode(event));
+        return state_text(event);  // a file's path may be longer than the column: the tooltip holds it whole
     }
 }
 
-QStringList EventModel::texts_of(const HistoryEvent& event) const {
-    return {local_text(event, LocalTimeForm::event), event_text(event), state_text(event)};
+EventRow EventModel::row_of(const HistoryEvent& event) const {
+    return {.texts = {local_text(event, LocalTimeForm::event), event_text(event), state_text(event)},
+            .state_elide = state_elide_mode(event)};
 }
 
 QString EventModel::event_text(const HistoryEvent& event) const {

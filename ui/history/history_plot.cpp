@@ -44,6 +44,8 @@ const std::array<std::vector<std::size_t>, 2> band_lanes = {std::vector<std::siz
                                                             std::vector<std::size_t>{6, 3, 4, 5}};
 // How far from a point the readout still shows it, in pixels.
 constexpr double readout_reach_pixels = 4;
+// Beyond its text's height a threshold mark takes its padding and a little air.
+constexpr double edge_mark_room = 8;
 // A wheel step zooms the time axis by this factor.
 constexpr double wheel_zoom = 0.85;
 
@@ -206,6 +208,23 @@ QLayout* HistoryPlot::build_legend() {
     note_row->addWidget(dashed);
     note_row->addWidget(threshold_note, 1);
     legend->addLayout(note_row);
+    // The alarm bands, each in its colour, named while one is in view.
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        auto* entry = new QWidget(this);
+        auto* band = new QLabel(entry);
+        band->setPixmap(band_icon(band_colour(lamp)).pixmap(24, 12));
+        auto* caption = new QLabel(entry);
+        // Named after the lamp whose alarm it is: mb1_1 to mb1_6, mb1_8.
+        caption->setObjectName(QString("band_mb1_%1").arg(lamp + 1 < lamp_count ? lamp + 1 : 8));
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(band);
+        row->addWidget(caption, 1);
+        entry->setVisible(false);
+        band_entries_[lamp] = entry;
+        band_captions_[lamp] = caption;
+        legend->addWidget(entry);
+    }
     // The thresholds take part in the value axes' range only when asked:
     // currents of 2 A under a 20 A threshold would otherwise be a flat line.
     show_thresholds_ = new QPushButton(this);
@@ -317,9 +336,12 @@ void HistoryPlot::fit_value_axes() {
             }
         }
         // The highest values stay clear of the lanes along the top where the alarm bands run.
-        const double lanes = marks_[r]->bands_height() / std::max(1, axis_rects_[r]->height());
+        const double height = std::max(1, axis_rects_[r]->height());
+        const double lanes = marks_[r]->bands_height() / height;
+        // A mark of thresholds outside gets a room of its own at its edge, so that it hides no line.
+        const double mark = (QFontMetricsF(edge_marks_[r][0]->font()).height() + edge_mark_room) / height;
         const ValueScale scale = value_scale(shown, thresholds, show_thresholds_->isChecked(), empty_ranges[r],
-                                             least_margins[r], std::min(lanes, 0.5));
+                                             least_margins[r], std::min(lanes, 0.5), std::min(mark, 0.2));
         axis_rects_[r]->axis(QCPAxis::atLeft)->setRange(scale.range.lower, scale.range.upper);
         const auto marked = [&](const std::vector<std::size_t>& outside, const char* arrow) {
             QStringList parts;
@@ -335,6 +357,17 @@ void HistoryPlot::fit_value_axes() {
             edge_marks_[r][edge]->setVisible(!notes[edge].isEmpty());
         }
         marks_[r]->set_marks(alarm_bands(history_, keys.lower, keys.upper), gap_spans(history_, keys.lower, keys.upper));
+    }
+    show_band_entries();
+}
+
+void HistoryPlot::show_band_entries() {
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        const bool in_view = std::any_of(marks_.begin(), marks_.end(), [lamp](const PlotMarks* marks) {
+            return std::any_of(marks->bands().begin(), marks->bands().end(),
+                               [lamp](const AlarmBand& band) { return band.lamp == lamp; });
+        });
+        if (band_entries_[lamp]->isVisibleTo(this) != in_view) band_entries_[lamp]->setVisible(in_view);
     }
 }
 
@@ -388,10 +421,15 @@ QString HistoryPlot::readout_text(const HistorySample& sample) const {
         for (std::size_t group : {0u, 2u, 1u, 3u}) {
             const std::size_t k = group * 3 + channel;
             if (!series_[k]->visible()) continue;
-            const auto low = QString::fromStdString(plain_hundredths(sample.lowest.measured_hundredths[k]));
-            const auto high = QString::fromStdString(plain_hundredths(sample.highest.measured_hundredths[k]));
-            const QString value = low == high ? low : text(history_texts::from_to, language_).arg(low, high);
-            lines << QString("%1: %2 %3").arg(series_[k]->name(), value, units[measured_in_volts(k) ? 0 : 1]);
+            // As the main window's value labels show the same number: "2,00 Adc", not "2 A".
+            const std::string_view unit = measured_in_volts(k) ? volt_unit : ampere_unit;
+            const auto low = QString::fromStdString(measured_text(sample.lowest.measured_hundredths[k], {}));
+            const auto high = QString::fromStdString(measured_text(sample.highest.measured_hundredths[k], unit));
+            const QString value =
+                low + QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())) == high
+                    ? high
+                    : text(history_texts::from_to, language_).arg(low, high);
+            lines << QString("%1: %2").arg(series_[k]->name(), value);
         }
     }
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
@@ -403,6 +441,7 @@ QString HistoryPlot::readout_text(const HistorySample& sample) const {
 
 void HistoryPlot::apply_language(Language language) {
     language_ = language;
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) band_captions_[lamp]->setText(band_caption(lamp));
     paused_note_->setText(text(history_texts::paused, language));
     if (readout_->visible()) hide_readout();
 }
@@ -419,15 +458,26 @@ double HistoryPlot::draw_legend(QPainter* painter, double width) const {
     struct Entry {
         QString name;
         QPen pen;
+        std::optional<QColor> band;  // an alarm band's colour, drawn as a band, not a line
     };
     std::vector<Entry> entries;
     for (std::size_t k = 0; k < measured_count; ++k) {
-        if (series_[k]->visible()) entries.push_back({series_[k]->name(), QPen(series_colour(k), 2)});
+        if (series_[k]->visible()) entries.push_back({series_[k]->name(), QPen(series_colour(k), 2), std::nullopt});
     }
-    entries.push_back(
-        {QString::fromUtf8(text_of(TextId::thresholds_legend, language_).data()), QPen(Qt::darkGray, 2, Qt::DashLine)});
-    // As many to a row as fit.
-    const double entry_width = 40 + metrics.horizontalAdvance("Out Umin") + 16;
+    entries.push_back({QString::fromUtf8(text_of(TextId::thresholds_legend, language_).data()),
+                       QPen(Qt::darkGray, 2, Qt::DashLine), std::nullopt});
+    // The alarms whose bands the view shows, each in its colour.
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
+        const bool shown = std::any_of(marks_.begin(), marks_.end(), [lamp](const PlotMarks* marks) {
+            return std::any_of(marks->bands().begin(), marks->bands().end(),
+                               [lamp](const AlarmBand& band) { return band.lamp == lamp; });
+        });
+        if (shown) entries.push_back({band_caption(lamp), QPen(band_colour(lamp).darker(140), 1), band_colour(lamp)});
+    }
+    // As many to a row as fit, each as wide as the widest.
+    double widest = metrics.horizontalAdvance("Out Umin");
+    for (const Entry& entry : entries) widest = std::max(widest, metrics.horizontalAdvance(entry.name));
+    const double entry_width = 40 + widest + 16;
     const auto per_row = static_cast<std::size_t>(std::max(1.0, std::floor(width / entry_width)));
     const std::size_t rows = (entries.size() + per_row - 1) / per_row;
     if (painter == nullptr) return static_cast<double>(rows) * line;
@@ -437,7 +487,13 @@ double HistoryPlot::draw_legend(QPainter* painter, double width) const {
         const double x = static_cast<double>(n % per_row) * entry_width;
         const double y = static_cast<double>(n / per_row) * line;
         painter->setPen(entries[n].pen);
-        painter->drawLine(QPointF(x, y + line / 2), QPointF(x + 32, y + line / 2));
+        if (entries[n].band) {
+            painter->setBrush(*entries[n].band);
+            painter->drawRect(QRectF(x, y + line / 2 - 3, 32, 6));
+            painter->setBrush(Qt::NoBrush);
+        } else {
+            painter->drawLine(QPointF(x, y + line / 2), QPointF(x + 32, y + line / 2));
+        }
         painter->setPen(Qt::black);
         painter->drawText(QRectF(x + 38, y, entry_width - 38, line), Qt::AlignLeft | Qt::AlignVCenter, entries[n].name);
     }
@@ -445,9 +501,14 @@ double HistoryPlot::draw_legend(QPainter* painter, double width) const {
     return static_cast<double>(rows) * line;
 }
 
+QString HistoryPlot::band_caption(std::size_t lamp) const {
+    return QString::fromUtf8(text_of(lamp_captions[lamp], language_).data());
+}
+
 QPixmap HistoryPlot::picture(const QStringList& title) {
     hide_readout();
-    const QPixmap drawn = plot_->toPixmap();
+    QPixmap drawn;
+    without_paused_note([&] { drawn = plot_->toPixmap(); });
     const QFont title_font = tahoma(12, true);
     const QFontMetrics title_metrics(title_font);
     const int margin = 8;
@@ -479,9 +540,18 @@ void HistoryPlot::draw_into(QCPPainter* painter, QSize size) {
     const QRect on_screen = plot_->viewport();
     lay_out(QRect(QPoint(0, 0), size));
     fit_value_axes();
-    plot_->toPainter(painter, size.width(), size.height());
+    without_paused_note([&] { plot_->toPainter(painter, size.width(), size.height()); });
     lay_out(on_screen);
     fit_value_axes();
+}
+
+void HistoryPlot::without_paused_note(const std::function<void()>& draw) {
+    // "angehalten" tells the user at the screen that the view stands; a saved
+    // picture or a report shows a span of its own, told in its title.
+    const bool shown = paused_note_->visible();
+    paused_note_->setVisible(false);
+    draw();
+    paused_note_->setVisible(shown);
 }
 
 void HistoryPlot::lay_out(const QRect& viewport) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "texts/text_sets.h"
 
 class QCheckBox;
+class QLabel;
 class QCPAxisRect;
 class QCPGraph;
 class QCPItemText;
@@ -84,12 +86,18 @@ private:
     void set_series_visible(std::size_t series, bool visible);
     // Each value axis over the values its shown lines hold in view; the thresholds outside it marked at its edge.
     void fit_value_axes();
+    // Runs `draw` with the note that the view stands hidden.
+    void without_paused_note(const std::function<void()>& draw);
     // The plot's parts placed for a drawing of the viewport's size.
     void lay_out(const QRect& viewport);
     void held_by_mouse();
     void show_readout(double x_pixel);
     void hide_readout();
     QString readout_text(const HistorySample& sample) const;
+    // The alarm a band stands for: its lamp's caption.
+    QString band_caption(std::size_t lamp) const;
+    // The legend names the alarms whose bands the view shows.
+    void show_band_entries();
 
     History& history_;
     Language language_ = Language::german;
@@ -98,6 +106,9 @@ private:
     std::array<QCPGraph*, status_layout::measured_count> series_{};          // value label order
     std::array<QCPGraph*, status_layout::threshold_count> threshold_lines_{}; // as the frame orders them
     std::array<QCheckBox*, status_layout::measured_count> series_boxes_{};
+    // The alarms' legend entries, each shown while its band is in view.
+    std::array<QWidget*, lamp_count> band_entries_{};
+    std::array<QLabel*, lamp_count> band_captions_{};
     std::array<PlotMarks*, 2> marks_{};
     std::array<std::array<QCPItemText*, 2>, 2> edge_marks_{};  // per axis rect: above, below
     QCPItemText* paused_note_ = nullptr;

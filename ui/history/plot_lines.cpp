@@ -86,6 +86,16 @@ QIcon dashed_icon() {
     return QIcon(picture);
 }
 
+QIcon band_icon(const QColor& colour) {
+    QPixmap picture(24, 12);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(QPen(colour.darker(140), 1));
+    painter.setBrush(colour);
+    painter.drawRect(2, 3, 20, 6);
+    return QIcon(picture);
+}
+
 PlotLines::PlotLines(std::span<QCPGraph* const> series, std::span<QCPGraph* const> thresholds)
     : series_(series), thresholds_(thresholds) {}
 

@@ -25,6 +25,8 @@ QColor series_colour(std::size_t series);
 // A short line in a series' colour, as its legend entry; a dashed one for the thresholds.
 QIcon line_icon(const QColor& colour);
 QIcon dashed_icon();
+// An alarm band's legend entry: a short band in its colour.
+QIcon band_icon(const QColor& colour);
 
 class PlotLines {
 public:

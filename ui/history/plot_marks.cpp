@@ -1,6 +1,7 @@
 #include "ui/history/plot_marks.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zelk20::ui {
 
@@ -12,8 +13,23 @@ constexpr double least_width = 2;
 
 }  // namespace
 
-// The lamps' lit faces: yellow, and red for the output's power-good lamp.
-QColor lamp_colour(std::size_t lamp) { return lamp == 2 ? QColor(211, 47, 40) : QColor(241, 220, 27); }
+// Six of the seven lamps light yellow: their bands would be told apart only
+// by their lane. The two lamp colours stay with the hardware fault (yellow,
+// along both plots) and the output's power-good (red); the other alarms take
+// colours apart from the lines' and from each other in one plot, that also
+// readers who cannot tell red from green can tell apart.
+QColor band_colour(std::size_t lamp) {
+    static const std::array<QColor, lamp_count> colours = {
+        QColor(86, 180, 233),   // Uin1<Power Good: sky blue
+        QColor(0, 158, 115),    // Uin2<Power Good: bluish green
+        QColor(211, 47, 40),    // Uout<Power Good: its lamp's red
+        QColor(204, 121, 167),  // Überstrom I1: reddish purple
+        QColor(230, 159, 0),    // Überstrom I2: orange
+        QColor(0, 114, 178),    // Überstrom Iout: blue
+        QColor(241, 220, 27),   // Hardwarefehler: its lamp's yellow
+    };
+    return colours[std::min(lamp, lamp_count - 1)];
+}
 
 PlotMarks::PlotMarks(QCustomPlot* plot, QCPAxisRect* rect, std::vector<std::size_t> lanes)
     : QCPAbstractItem(plot), rect_(rect), lanes_(std::move(lanes)) {
@@ -50,8 +66,8 @@ void PlotMarks::draw(QCPPainter* painter) {
         if (lane == lanes_.end()) continue;
         const auto [left, right] = span(band.from, band.to);
         const double top = area.top() + 1 + static_cast<double>(lane - lanes_.begin()) * (lane_height + 1);
-        painter->setBrush(lamp_colour(band.lamp));
-        painter->setPen(QPen(lamp_colour(band.lamp).darker(140), 0));
+        painter->setBrush(band_colour(band.lamp));
+        painter->setPen(QPen(band_colour(band.lamp).darker(140), 0));
         painter->drawRect(QRectF(left, top, right - left, lane_height));
         painter->setPen(Qt::NoPen);
     }

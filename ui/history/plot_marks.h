@@ -8,12 +8,13 @@
 #include "history/history_view.h"
 
 // What the history plot draws in an axis rect besides its lines: a band in
-// its lamp's colour along the top for each alarm lit (a lane per lamp), the
+// its alarm's colour along the top for each alarm lit (a lane per lamp), the
 // gaps shaded by cause (a silent spell grey, a hand-over violet), and the
 // pointer's line while the readout shows. Under the lines.
 namespace zelk20::ui {
 
-QColor lamp_colour(std::size_t lamp);
+// The colour of a lamp's alarm band (lamps in the order of their alarm bits), one for each.
+QColor band_colour(std::size_t lamp);
 
 class PlotMarks : public QCPAbstractItem {
     Q_OBJECT

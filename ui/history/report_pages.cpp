@@ -49,7 +49,7 @@ private:
 }  // namespace
 
 std::optional<QString> write_report_pages(QIODevice& out, const report::ReportText& report, HistoryPlot& plot,
-                                          const QList<QStringList>& events, Language language) {
+                                          const QList<EventRow>& events, Language language) {
     QPdfWriter writer(&out);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(page_margin_mm, page_margin_mm, page_margin_mm, page_margin_mm),
@@ -101,21 +101,24 @@ std::optional<QString> write_report_pages(QIODevice& out, const report::ReportTe
     painter.setFont(small_font);
     const double row_height = QFontMetricsF(small_font).height() + 2;
     const std::array<double, 3> columns = {0, 0.30 * width, 0.55 * width};
-    const auto draw_row = [&](double y, const QStringList& cells) {
+    // The state column elided as the window's list elides it: a path in its middle.
+    const auto draw_row = [&](double y, const EventRow& row) {
         for (std::size_t column = 0; column < columns.size(); ++column) {
             const double right = column + 1 < columns.size() ? columns[column + 1] - 6 : width;
             const QRectF cell(columns[column], y, right - columns[column], row_height);
+            const Qt::TextElideMode elide = column + 1 == columns.size() ? row.state_elide : Qt::ElideRight;
             painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(painter.font()).elidedText(cells.value(static_cast<int>(column)),
-                                                                      Qt::ElideRight, cell.width()));
+                             elided_state(row.texts.value(static_cast<int>(column)), elide, QFontMetricsF(painter.font()),
+                                          cell.width()));
         }
     };
     if (events.isEmpty()) page.line(text(history_texts::report_no_events, language), body_font, 6);
     if (!events.isEmpty()) {
         // The list's column headings, as the window shows them.
         painter.setFont(tahoma(10, true));
-        draw_row(page.y() + 6, {text(history_texts::time_column, language), text(history_texts::event_column, language),
-                                text(history_texts::state_column, language)});
+        draw_row(page.y() + 6, {.texts = {text(history_texts::time_column, language),
+                                          text(history_texts::event_column, language),
+                                          text(history_texts::state_column, language)}});
         painter.setFont(small_font);
         page.move_to(page.y() + 6 + row_height);
     }

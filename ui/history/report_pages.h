@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "report/service_report.h"
+#include "ui/history/event_model.h"
 
 // The service report as a PDF of A4 pages, in black text: its head, the
 // module's configuration, the present values and lamps and the plot (its
@@ -21,6 +22,6 @@ class HistoryPlot;
 // fails. Whether its bytes reached the file is for the caller to check:
 // the PDF writer does not say.
 std::optional<QString> write_report_pages(QIODevice& out, const report::ReportText& text, HistoryPlot& plot,
-                                          const QList<QStringList>& events, Language language);
+                                          const QList<EventRow>& events, Language language);
 
 }  // namespace zelk20::ui
