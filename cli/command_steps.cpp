@@ -5,14 +5,17 @@
 
 #include "cli/cli_texts.h"
 #include "cli/printed_lines.h"
+#include "link/port_list.h"
 #include "link/port_names.h"
 #include "process/stop_signals.h"
 
 namespace zelk20::cli {
 
 std::string port_failure(const Options& options, OpenFailure failure, std::string_view system_text) {
-    return port_failure_text(options.port, device_path(options.port), failure, system_text, options.language);
+    return port_failure_text(options.port, port_device(options), failure, system_text, options.language);
 }
+
+std::string port_device(const Options& options) { return device_shown(options.port, device_path(options.port)); }
 
 bool stop_asked() { return StopSignals::received() != 0; }
 
