@@ -57,7 +57,7 @@ check "monitor COM1 --frames 3" 0 "3 frames shown, 0 refused" "| no alarm"
 ctl monitor --port COM1 --seconds 1.5
 check "monitor COM1 --seconds 1.5 ends by itself" 0 "| no alarm" "frames shown, 0 refused"
 ctl monitor --port COM3 --seconds 1.5
-check "monitor of the silent COM3 names it and exits 1" 1 "COM3 (" "): no data from the module for a second" \
+check "monitor of the silent COM3 names it by its device and exits 1" 1 "COM3 (\\Device\\" "): no data from the module for a second" \
   "0 frames shown" "): no valid frame from the module during the whole run"
 
 # The log for German spreadsheet programs: a byte-order mark, semicolons, decimal commas.
@@ -185,6 +185,24 @@ check "write with a file as the port exits 3 and leaves it as it was" 3 "not-a-p
 ctl monitor --port "$file_port" --frames 1 --lang de
 file_kept
 check "monitor with a file as the port says so in German" 3 "not-a-port.txt ist keine serielle Schnittstelle ("
+
+# ports: the mapped ports are there, named by the device Windows gives them
+# (Wine's SetupAPI lists no Ports-class device for them, so the DOS device
+# table tells), never by \\.\COMk; a port said to be absent does not open.
+ctl ports
+cp "$out" "$work/ports.out"
+for name in COM1 COM3 COM10 COM11; do
+  grep -qE "^$name +\\\\Device\\\\Serial" "$work/ports.out" || { code=98; echo "$name is not listed as there" >>"$out"; }
+done
+! grep -qF '\\.\' "$work/ports.out" || { code=97; echo "a port is named by its path" >>"$out"; }
+[ "$(grep -c '^COM' "$work/ports.out")" = 11 ] || { code=96; echo "not eleven lines" >>"$out"; }
+listed_absent=$(sed -n 's/^\(COM[0-9]*\) *no device$/\1/p' "$work/ports.out" | head -n 1)
+[ -n "$listed_absent" ] || { code=95; echo "no port listed as absent" >>"$out"; }
+check "ports: the four mapped ports there, by Windows' device names, and one absent" 0 "$listed_absent"
+ctl read --port "${listed_absent:-COM99}"
+check "read of $listed_absent, which ports says is absent, exits 3" 3 "cannot open $listed_absent: no such device"
+ctl ports --lang de
+check "ports in German" 0 "kein Gerät" "COM10  \\Device\\Serial"
 
 # The silent module: 13 attempts, 400 ms apart, then exit 1.
 ctl read --port COM3
