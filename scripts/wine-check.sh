@@ -190,7 +190,7 @@ check "monitor with a file as the port says so in German" 3 "not-a-port.txt ist 
 # (Wine's SetupAPI lists no Ports-class device for them, so the DOS device
 # table tells), never by \\.\COMk; a port said to be absent does not open.
 ctl ports
-cp "$out" "$work/ports.out"
+tr -d '\r' <"$out" >"$work/ports.out"
 for name in COM1 COM3 COM10 COM11; do
   grep -qE "^$name +\\\\Device\\\\Serial" "$work/ports.out" || { code=98; echo "$name is not listed as there" >>"$out"; }
 done
