@@ -72,7 +72,8 @@ std::string port_line(std::string_view port, const PortTarget& target, const std
 }
 
 std::string out_of_reach_line(const SystemPort& port, Language language) {
-    return port_column(port.name) + fill(messages::out_of_reach.in(language), {device_text({.port = port, .variable = {}})});
+    return port_column(port.name) + fill(messages::out_of_reach.in(language), {device_text({.port = port, .variable = {}})}) +
+           ": " + std::string(messages::out_of_reach_advice.in(language));
 }
 
 std::string hex_bytes(const ParameterSet& set) {

@@ -246,5 +246,18 @@ check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link" 0 "[0]:
 check "monitor COM10 --on-event: the alarm's command runs with the event in its environment" 0 \
   "event in1_undervoltage on on COM10" "exit status 3" "1 commands run, 1 of them failed"
 
+# SetupAPI's records, through Wine's own SetupAPI: Ports-class devices
+# declared in the registry as Windows keeps them (an FTDI adapter that
+# Windows put on COM14, an on-board port on COM5) are named as the Device
+# Manager names them, the one above COM11 with the advice.
+code=0
+declare_port 'USB\VID_0403&PID_6001\A1B2C3' COM14 'USB Serial Port (COM14)' FTDI || code=1
+declare_port 'ACPI\PNP0501\2' COM5 'Kommunikationsanschluss (COM5)' '(Standardanschlusstypen)' || code=1
+((code == 0)) || cat "$work/wine.log"
+ctl ports
+check "ports: SetupAPI's devices as the Device Manager names them, COM14 with the advice" 0 \
+  "COM5   Kommunikationsanschluss (PNP0501)" "COM10  \\Device\\Serial" \
+  "COM14  USB Serial Port (FTDI, A1B2C3) cannot be picked here: give it a COM port number up to COM11"
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

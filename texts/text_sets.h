@@ -108,12 +108,14 @@ inline constexpr Message also_reached_as{"auch ", "also "};
 // After an adapter just plugged in that udev has not yet given its link and group: it opens as absent until then.
 inline constexpr Message not_ready_yet{"noch nicht bereit", "not ready yet"};
 // A USB adapter that Windows numbered above COM11 (port list tooltip, zelk20ctl ports): the device in the
-// Device Manager's words, then where to give it a number the tool reaches, in the Device Manager's own words.
-inline constexpr Message out_of_reach{
-    "{} ist hier nicht wählbar: im Geräte-Manager unter „Anschlüsse (COM & LPT)“ bei Eigenschaften > "
-    "Anschlusseinstellungen > Erweitert eine COM-Anschlussnummer bis COM11 geben",
-    "{} cannot be picked here: give it a COM port number up to COM11 in the Device Manager, under "
-    "\"Ports (COM & LPT)\", Properties > Port Settings > Advanced"};
+// Device Manager's words, then, after a colon, where to give it a number the tool reaches, in the Device
+// Manager's own words.
+inline constexpr Message out_of_reach{"{} ist hier nicht wählbar", "{} cannot be picked here"};
+inline constexpr Message out_of_reach_advice{
+    "im Geräte-Manager unter „Anschlüsse (COM & LPT)“ bei Eigenschaften > Anschlusseinstellungen > Erweitert "
+    "eine COM-Anschlussnummer bis COM11 geben",
+    "give it a COM port number up to COM11 in the Device Manager, under \"Ports (COM & LPT)\", Properties > "
+    "Port Settings > Advanced"};
 }  // namespace messages
 
 // The general error box for a field of a configuration file that is no

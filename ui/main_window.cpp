@@ -107,10 +107,12 @@ QString port_tip(const PortTarget& target, Language language) {
     return tip;
 }
 
-// A USB adapter that Windows numbered above COM11, with the advice that brings it within the list's reach.
+// A USB adapter that Windows numbered above COM11, with the advice that
+// brings it within the list's reach on a line of its own.
 QString out_of_reach_tip(const SystemPort& port, Language language) {
     const std::string named = port.name + ": " + device_text({.port = port, .variable = {}});
-    return QString::fromStdString(fill(messages::out_of_reach.in(language), {named}));
+    return QString::fromStdString(fill(messages::out_of_reach.in(language), {named})) + ":\n" +
+           text(messages::out_of_reach_advice, language);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   COM1   a module as it comes
 //   COM3   a silent module
 //   COM10  a module with Uin1 below power good (alarm byte 01)
+//   COM14  an FTDI adapter in SetupAPI's records ("USB Serial Port", serial number A1B2C3)
 // The same window sources as on Linux; what is tested here is what only
 // Windows does: \\.\COMk through the Win32 serial calls behind the windows'
 // timers, which ports exist and what Windows calls them, file names in UTF-16
@@ -119,6 +120,10 @@ void WindowsGuiTest::port_list_tells_the_ports_there_and_shows_its_items_whole()
     QApplication::sendEvent(list, &hover);
     auto tip = [list](int item) { return list->itemData(item, Qt::ToolTipRole).toString(); };
     for (const int item : {0, 2, 9}) QVERIFY2(tip(item).startsWith("\\Device\\Serial"), qPrintable(tip(item)));
+    // The adapter Windows put beyond COM11 is named in the list's own tooltip, with the advice.
+    QVERIFY2(list->toolTip().contains("\nCOM14: USB Serial Port (FTDI, A1B2C3) ist hier nicht wählbar:\nim "
+                                      "Geräte-Manager"),
+             qPrintable(list->toolTip()));
     // A port the list says is absent does not open, as absent.
     int absent = -1;
     for (int item = 3; item < 9 && absent < 0; ++item) absent = tip(item) == "kein Gerät" ? item : -1;
