@@ -381,10 +381,10 @@ void TForm1::show_port_list_tip() {
 }
 
 void TForm1::fit_port_list() {
-    // The open list is as wide as its widest item, so that COM10 and COM11
-    // show whole: the Windows style opens it only as wide as the closed
-    // list, which cuts them at the size the window gives it. All eleven show
-    // without a scroll bar taking room beside them.
+    // The Windows style opens the list as wide as the closed one, ten items
+    // high with a scroll bar beside them, which cut COM10 and COM11 to
+    // "C ..0". All eleven show, so no scroll bar takes room, and the list is
+    // at least as wide as its widest item in the list's font.
     comport_->setMaxVisibleItems(comport_->count());
     QAbstractItemView* items = comport_->view();
     items->setTextElideMode(Qt::ElideNone);
