@@ -6,6 +6,7 @@
 #include "cli/cli_texts.h"
 #include "cli/printed_lines.h"
 #include "files/file_refusal.h"
+#include "link/port_list.h"
 #include "link/port_names.h"
 #include "parameter/config_file.h"
 #include "process/stop_signals.h"
@@ -13,8 +14,10 @@
 namespace zelk20::cli {
 
 std::string port_failure(const Options& options, OpenFailure failure, std::string_view system_text) {
-    return port_failure_text(options.port, device_path(options.port), failure, system_text, options.language);
+    return port_failure_text(options.port, port_device(options), failure, system_text, options.language);
 }
+
+std::string port_device(const Options& options) { return device_shown(options.port, device_path(options.port)); }
 
 bool stop_asked() { return StopSignals::received() != 0; }
 

@@ -18,6 +18,8 @@ namespace zelk20::cli {
 using Clock = std::chrono::steady_clock;
 
 std::string port_failure(const Options& options, OpenFailure failure, std::string_view system_text);
+// The device --port reaches, as the messages name it (device_shown()).
+std::string port_device(const Options& options);
 bool stop_asked();
 // Where a file named on the command line lies, for a message that says
 // where it went whatever the folder the command ran in.

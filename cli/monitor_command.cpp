@@ -69,7 +69,7 @@ public:
           publisher_(publisher),
           modbus_(modbus),
           on_event_(on_event),
-          place_(port_place(options.port, device_path(options.port))) {}
+          place_(port_place(options.port, port_device(options))) {}
 
     // Shows the accepted frames of a poll, up to the count asked for.
     void show(const std::vector<Frame>& frames) {

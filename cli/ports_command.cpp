@@ -15,6 +15,7 @@ int ports(const Options& options, std::ostream& out) {
         const PortTarget target = port_target(number, listed);
         out << port_line(port_name(number), target, port_holder(target.port.device), options.language) << '\n';
     }
+    for (const SystemPort& port : ports_out_of_reach()) out << out_of_reach_line(port, options.language) << '\n';
     return exit_done;
 }
 

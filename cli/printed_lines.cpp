@@ -45,10 +45,20 @@ std::string port_failure_text(std::string_view port, std::string_view device, Op
     return fill(texts::port_unavailable.in(language), {port_place(port, device), reason});
 }
 
+namespace {
+
+// The port's name in a column of its own.
+std::string port_column(std::string_view port) {
+    std::string column(port);
+    column.resize(std::max<std::size_t>(column.size() + 1, 7), ' ');
+    return column;
+}
+
+}  // namespace
+
 std::string port_line(std::string_view port, const PortTarget& target, const std::optional<PortHolder>& holder,
                       Language language) {
-    std::string line(port);
-    line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
+    std::string line = port_column(port);
     const std::string device = device_text(target);
     if (device.empty()) return line + std::string(messages::no_device.in(language));
     const std::string about = description(target, messages::also_reached_as.in(language));
@@ -59,6 +69,11 @@ std::string port_line(std::string_view port, const PortTarget& target, const std
     return line + "; " +
            (holder->program.empty() ? fill(messages::port_held.in(language), {pid})
                                     : fill(messages::port_held_by.in(language), {holder->program, pid}));
+}
+
+std::string out_of_reach_line(const SystemPort& port, Language language) {
+    return port_column(port.name) + fill(messages::out_of_reach.in(language), {device_text({.port = port, .variable = {}})}) +
+           ": " + std::string(messages::out_of_reach_advice.in(language));
 }
 
 std::string hex_bytes(const ParameterSet& set) {

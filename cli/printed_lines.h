@@ -37,9 +37,14 @@ std::string port_failure_text(std::string_view port, std::string_view device, Op
 // the program that holds it, if one does:
 //   COM2   /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 (ttyUSB0): FTDI, FT232R USB UART, A1B2C3
 //   COM3   /dev/ttyS2; in use by minicom (PID 4711)
-//   COM4   no device
+//   COM4   USB Serial Port (FTDI, A1B2C3)        (Windows)
+//   COM5   no device
 std::string port_line(std::string_view port, const PortTarget& target, const std::optional<PortHolder>& holder,
                       Language language);
+// A USB adapter that Windows numbered above COM11 (ports_out_of_reach()),
+// after the eleven lines of zelk20ctl ports, with the advice:
+//   COM14  USB Serial Port (FTDI, A1B2C3) cannot be picked here: give it a COM port number up to COM11 in ...
+std::string out_of_reach_line(const SystemPort& port, Language language);
 
 // The ten bytes as the configuration file writes them: "CC CC CC C8 ...".
 std::string hex_bytes(const ParameterSet& set);

@@ -88,7 +88,7 @@ int draw_report(const Options& options, std::ostream& err, ReportDrawing& drawin
     if (const std::error_code error = place.commit()) return not_written(error);
     err << fill(texts::report_written.in(options.language), {full_path(file)}) << '\n';
     if (taken == 0) {
-        err << fill(texts::no_frame.in(options.language), {port_place(options.port, device_path(options.port))}) << '\n';
+        err << fill(texts::no_frame.in(options.language), {port_place(options.port, port_device(options))}) << '\n';
         return exit_no_answer;
     }
     return read_done ? exit_done : exit_no_answer;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "link/port_binding.h"
+#include "link/port_list.h"
 #include "link/port_names.h"
 #include "link/status_frame.h"
 
@@ -18,8 +19,9 @@ void MonitorLink::open() {
     port_.close();
     handed_over_ = false;
     last_open_ = std::chrono::steady_clock::now();
-    current_device_ = device_path(current_port_name_);
-    port_ = SerialPort::open(current_device_);
+    const std::string device = device_path(current_port_name_);
+    port_ = SerialPort::open(device);
+    current_device_ = device_shown(current_port_name_, device);
     port_.request_queue_sizes(monitor_queue_bytes, monitor_queue_bytes);
     port_.set_line_9600_8n1();
     port_.set_timeouts(monitor_timeouts);

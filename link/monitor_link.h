@@ -144,8 +144,9 @@ public:
     // The port the parameter exchange opens too: "COM1" to "COM11" (or the
     // first port as given), empty before the first open.
     const std::string& current_port_name() const { return current_port_name_; }
-    // The device the current port name reached when it was last opened (empty
-    // when it reached none), so that showing it never lists the system's ports.
+    // The device the current port name reached when it was last opened, as
+    // device_shown() names it (empty when it reached none), so that showing
+    // it never lists the system's ports.
     const std::string& current_device() const { return current_device_; }
     const SerialPort& port() const { return port_; }
     // What the link is doing now, from the last poll and watchdog ticks.

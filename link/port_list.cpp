@@ -9,6 +9,10 @@ namespace zelk20 {
 std::string device_text(const PortTarget& target) {
     const SystemPort& port = target.port;
     if (port.device.empty()) return {};
+    if (!port.title.empty()) {
+        const std::string about = description(port);
+        return about.empty() ? port.title : port.title + " (" + about + ")";
+    }
     if (!target.variable.empty()) return port.device + " (" + target.variable + ")";
     const bool path_names_it = port.name.empty() || port.device.ends_with("/" + port.name) ||
                                port.device.ends_with("\\" + port.name);
@@ -34,7 +38,7 @@ std::string description(const SystemPort& port) {
 }
 
 std::string description(const PortTarget& target, std::string_view also) {
-    std::string text = description(target.port);
+    std::string text = target.port.title.empty() ? description(target.port) : std::string();
     for (const int number : target.also) text += (text.empty() ? "" : ", ") + std::string(also) + port_name(number);
     return text;
 }

@@ -13,7 +13,8 @@ namespace zelk20 {
 struct SystemPort {
     std::string device;  // the path that opens it: on Linux an adapter's /dev/serial/by-id or by-path name
     std::string name;    // the system's own name for it: ttyS0, ttyUSB0, COM3
-    // As the USB device reports them; empty for an on-board port or when it does not say.
+    // As the USB device reports them; empty for an on-board port or when it
+    // does not say. Windows: the maker is the driver's, where it names one.
     std::string manufacturer;
     std::string product;
     std::string serial_number;
@@ -35,6 +36,10 @@ struct SystemPort {
     // False for an adapter the kernel has just announced and udev has not yet
     // given its link and its group: it opens as absent until it is ready.
     bool ready = true;
+    // Windows: the Device Manager's name for it, "USB Serial Port" (see
+    // windows_ports.h); the device is told by it and not by its path
+    // \\.\COM4, which says nothing COM4 does not. Empty on Linux, whose paths speak.
+    std::string title{};
 
     friend bool operator==(const SystemPort&, const SystemPort&) = default;
 };
@@ -59,8 +64,16 @@ using UartTypeQuery = std::function<std::optional<int>(const std::filesystem::pa
 //    where no udev runs;
 // 3. other serial devices with hardware behind them, by name;
 // 4. bound Bluetooth rfcomm ports, by number, whether their link is up or not.
-// Windows: the eleven names COM1 to COM11 themselves; `root` is not used.
+// Windows: the ports that exist now, by COM number, as windows_ports.h
+// makes them from what SetupAPI and the DOS device table say (COM12 and
+// above among them); `root` is not used.
 std::vector<SystemPort> system_ports(const std::filesystem::path& root = {}, const UartTypeQuery& ask_uart_type = {});
+
+// Windows: the USB adapters plugged in that Windows numbered above COM11,
+// which no port name reaches (the list's tooltip and zelk20ctl ports advise
+// giving them a number up to COM11); listed afresh. Linux: none, as the names
+// are dealt out over the devices there.
+std::vector<SystemPort> ports_out_of_reach();
 
 // What the port name COMk (`number` 1 to 11) reaches, out of `ports` (as
 // system_ports gives them).
@@ -80,6 +93,7 @@ std::optional<std::string> pinned_device(int number);
 // Linux: the device in ZELK20_COMk where that is set (described when it is
 // one of `ports`), else what the run's port bindings give COMk (see
 // port_binding.h); a COMk beyond them reaches none. Binds nothing.
+// Windows: the port of `ports` named COMk; none when COMk does not exist.
 PortTarget port_target(int number, const std::vector<SystemPort>& ports);
 
 // What the port name reaches now (port_target() for COM1 to COM11, a
@@ -89,13 +103,22 @@ PortTarget port_state(std::string_view name);
 
 // "/dev/serial/by-id/usb-FTDI_...-port0 (ttyUSB0)", "/tmp/module (ZELK20_COM1)":
 // the device and, where the path does not say it, its name or the variable
-// that set it. Empty when there is no device.
+// that set it. A device with a title is told by it and its description:
+// "USB Serial Port (FTDI, A1B2C3)". Empty when there is no device.
 std::string device_text(const PortTarget& target);
 // "FTDI, FT232R USB UART, A1B2C3": what the system says about the device,
 // with its details; may be empty.
 std::string description(const SystemPort& port);
-// The same for what a port name reaches, followed by the other names that
-// reach that device (PortTarget::also), each after `also`: "..., A1B2C3, also COM3".
+// What the system says about what a port name reaches beyond device_text()
+// (the description, unless the title carries it), followed by the other names
+// that reach that device (PortTarget::also), each after `also`: "..., A1B2C3, also COM3".
 std::string description(const PortTarget& target, std::string_view also);
+
+// How the connection line, the report and zelk20ctl's messages name
+// `device`, which the port name `name` opened (device_path()): on Linux the
+// path itself; on Windows device_text() of the port named so, its Device
+// Manager's words, and empty when the system has no such port. Lists the
+// ports on Windows: asked once per open, never per poll tick.
+std::string device_shown(std::string_view name, std::string_view device);
 
 }  // namespace zelk20

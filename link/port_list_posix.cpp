@@ -323,6 +323,10 @@ std::vector<SystemPort> system_ports(const fs::path& given_root, const UartTypeQ
     return ports;
 }
 
+std::vector<SystemPort> ports_out_of_reach() { return {}; }
+
+std::string device_shown(std::string_view, std::string_view device) { return std::string(device); }
+
 std::string pin_variable(int number) { return "ZELK20_" + port_name(number); }
 
 std::optional<std::string> pinned_device(int number) {

@@ -1,27 +1,31 @@
 #include "link/port_list.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "link/port_names.h"
+#include "link/windows_ports.h"
 
-// On Windows COMk is the system's own name for a port: the list is simply
-// the eleven names, each reaching its \\.\COMk whether it is there or not.
+// On Windows COMk is the system's own name for a port: the list says which
+// of them exist and what the Device Manager calls them.
 namespace zelk20 {
 
 std::vector<SystemPort> system_ports(const std::filesystem::path&, const UartTypeQuery&) {
-    std::vector<SystemPort> ports;
-    for (int number = first_port_number; number <= last_port_number; ++number) {
-        SystemPort port;
-        port.device = device_path(port_name(number));
-        port.name = port_name(number);
-        ports.push_back(std::move(port));
-    }
-    return ports;
+    return windows_system_ports(windows_port_records());
 }
 
+std::vector<SystemPort> ports_out_of_reach() { return windows_ports_out_of_reach(windows_port_records()); }
+
 PortTarget port_target(int number, const std::vector<SystemPort>& ports) {
-    if (number < 1 || static_cast<std::size_t>(number) > ports.size()) return {};
-    return {.port = ports[static_cast<std::size_t>(number) - 1], .variable = {}};
+    if (number < first_port_number || number > last_port_number) return {};
+    const auto port = std::ranges::find(ports, port_name(number), &SystemPort::name);
+    if (port == ports.end()) return {};
+    return {.port = *port, .variable = {}};
+}
+
+std::string device_shown(std::string_view name, std::string_view device) {
+    const std::optional<int> number = port_number(name);
+    if (!number) return std::string(device);
+    return device_text(port_target(*number, system_ports()));
 }
 
 }  // namespace zelk20

@@ -12,7 +12,7 @@ inline constexpr int first_port_number = 1;
 inline constexpr int last_port_number = 11;
 inline constexpr std::size_t port_count = last_port_number - first_port_number + 1;
 
-// "COM" followed by `number`; `number` is 1 to 11.
+// "COM" followed by `number`: 1 to 11, or a Windows port number beyond them.
 std::string port_name(int number);
 
 // 1 to 11 for "COM1" to "COM11" in any case ("com10", "Com10"); nothing for

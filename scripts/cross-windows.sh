@@ -12,11 +12,17 @@ cmake --no-warn-unused-cli -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mi
   -DZELK20_CORE_ONLY=ON -DZELK20_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows -j"$(nproc)"
 exe=build-windows/zelk20-link-check.exe
-# The serial calls the Win32 back end stands on must be imported from kernel32.
+# The serial calls the Win32 back end stands on must be imported from
+# kernel32, and what the port list asks SetupAPI, the configuration manager
+# and the DOS device table.
 imports=$(x86_64-w64-mingw32-objdump -p "$exe")
-for call in CreateFileA GetFileType SetupComm GetCommState SetCommState SetCommTimeouts ReadFile WriteFile CloseHandle \
-  ClearCommError; do
+calls=(CreateFileA GetFileType SetupComm GetCommState SetCommState SetCommTimeouts ReadFile WriteFile CloseHandle
+  ClearCommError
+  SetupDiGetClassDevsW SetupDiEnumDeviceInfo SetupDiGetDeviceRegistryPropertyW SetupDiGetDevicePropertyW
+  SetupDiGetDeviceInstanceIdW SetupDiOpenDevRegKey SetupDiDestroyDeviceInfoList CM_Get_Parent CM_Get_Device_IDW
+  QueryDosDeviceW)
+for call in "${calls[@]}"; do
   grep -qw "$call" <<<"$imports" || { echo "cross-windows: $exe does not import $call" >&2; exit 1; }
 done
 [ -f build-windows/cli/zelk20ctl.exe ] || { echo "cross-windows: zelk20ctl.exe was not built" >&2; exit 1; }
-echo "cross-windows: built $exe, importing the ten kernel32 serial calls, and zelk20ctl.exe"
+echo "cross-windows: built $exe, importing the ten kernel32 serial calls and the port list's $((${#calls[@]} - 10)) calls, and zelk20ctl.exe"

@@ -5,6 +5,7 @@
 #   COM1   a module as it comes
 #   COM3   a silent module
 #   COM10  a module with Uin1 below power good
+#   COM14  an FTDI adapter in SetupAPI's records, beyond the tool's reach
 # then the installer is run silently, the installed zelk20.exe started through
 # its Start menu entry (and, with ZELK20_SCREENSHOTS=DIR, photographed live in German and
 # English), and the uninstaller run. Needs the Windows Qt (scripts/windows-qt.sh).
@@ -43,6 +44,9 @@ for font in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI" "MS Sans Serif" 
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1
 done
 map_ports COM1 COM3 COM10
+# An FTDI adapter that Windows put on COM14, out of the list's reach.
+declare_port 'USB\VID_0403&PID_6001\A1B2C3' COM14 'USB Serial Port (COM14)' FTDI ||
+  { cat "$work/wine.log"; echo "windows-gui-check: could not declare COM14" >&2; exit 2; }
 
 # What Explorer and a copy onto a laptop see of the programs.
 exe=build-windows-gui/ui/zelk20.exe

@@ -57,7 +57,7 @@ check "monitor COM1 --frames 3" 0 "3 frames shown, 0 refused" "| no alarm"
 ctl monitor --port COM1 --seconds 1.5
 check "monitor COM1 --seconds 1.5 ends by itself" 0 "| no alarm" "frames shown, 0 refused"
 ctl monitor --port COM3 --seconds 1.5
-check "monitor of the silent COM3 names it and exits 1" 1 "COM3 (" "): no data from the module for a second" \
+check "monitor of the silent COM3 names it by its device and exits 1" 1 "COM3 (\\Device\\" "): no data from the module for a second" \
   "0 frames shown" "): no valid frame from the module during the whole run"
 
 # The log for German spreadsheet programs: a byte-order mark, semicolons, decimal commas.
@@ -186,6 +186,24 @@ ctl monitor --port "$file_port" --frames 1 --lang de
 file_kept
 check "monitor with a file as the port says so in German" 3 "not-a-port.txt ist keine serielle Schnittstelle ("
 
+# ports: the mapped ports are there, named by the device Windows gives them
+# (Wine's SetupAPI lists no Ports-class device for them, so the DOS device
+# table tells), never by \\.\COMk; a port said to be absent does not open.
+ctl ports
+tr -d '\r' <"$out" >"$work/ports.out"
+for name in COM1 COM3 COM10 COM11; do
+  grep -qE "^$name +\\\\Device\\\\Serial" "$work/ports.out" || { code=98; echo "$name is not listed as there" >>"$out"; }
+done
+! grep -qF '\\.\' "$work/ports.out" || { code=97; echo "a port is named by its path" >>"$out"; }
+[ "$(grep -c '^COM' "$work/ports.out")" = 11 ] || { code=96; echo "not eleven lines" >>"$out"; }
+listed_absent=$(sed -n 's/^\(COM[0-9]*\) *no device$/\1/p' "$work/ports.out" | head -n 1)
+[ -n "$listed_absent" ] || { code=95; echo "no port listed as absent" >>"$out"; }
+check "ports: the four mapped ports there, by Windows' device names, and one absent" 0 "$listed_absent"
+ctl read --port "${listed_absent:-COM99}"
+check "read of $listed_absent, which ports says is absent, exits 3" 3 "cannot open $listed_absent: no such device"
+ctl ports --lang de
+check "ports in German" 0 "kein Gerät" "COM10  \\Device\\Serial"
+
 # The silent module: 13 attempts, 400 ms apart, then exit 1.
 ctl read --port COM3
 check "read of the silent COM3 exits 1 after 13 attempts" 1 "(13 attempts)"
@@ -233,6 +251,19 @@ check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link" 0 "[0]:
   "Illegal function" "masters served"
 check "monitor COM10 --on-event: the alarm's command runs with the event in its environment" 0 \
   "event in1_undervoltage on on COM10" "exit status 3" "1 commands run, 1 of them failed"
+
+# SetupAPI's records, through Wine's own SetupAPI: Ports-class devices
+# declared in the registry as Windows keeps them (an FTDI adapter that
+# Windows put on COM14, an on-board port on COM5) are named as the Device
+# Manager names them, the one above COM11 with the advice.
+code=0
+declare_port 'USB\VID_0403&PID_6001\A1B2C3' COM14 'USB Serial Port (COM14)' FTDI || code=1
+declare_port 'ACPI\PNP0501\2' COM5 'Kommunikationsanschluss (COM5)' '(Standardanschlusstypen)' || code=1
+((code == 0)) || cat "$work/wine.log"
+ctl ports
+check "ports: SetupAPI's devices as the Device Manager names them, COM14 with the advice" 0 \
+  "COM5   Kommunikationsanschluss (PNP0501)" "COM10  \\Device\\Serial" \
+  "COM14  USB Serial Port (FTDI, A1B2C3) cannot be picked here: give it a COM port number up to COM11"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -52,6 +52,17 @@ map_ports() {  # COM names started with start_module
   wineserver -p >/dev/null 2>&1
 }
 
+# A Ports-class device as Windows keeps it in the registry, which Wine's
+# SetupAPI lists as Windows' does: what the port list makes of SetupAPI's
+# records is tried through the real calls.
+declare_port() {  # instance id, port name, friendly name, maker
+  local key="HKLM\\System\\CurrentControlSet\\Enum\\$1"
+  wine reg add "$key" /v ClassGUID /t REG_SZ /d '{4D36E978-E325-11CE-BFC1-08002BE10318}' /f &&
+    wine reg add "$key" /v FriendlyName /t REG_SZ /d "$3" /f &&
+    wine reg add "$key" /v Mfg /t REG_SZ /d "$4" /f &&
+    wine reg add "$key\\Device Parameters" /v PortName /t REG_SZ /d "$2" /f
+} >>"$work/wine.log" 2>&1
+
 # Wine's drive Z: is the Linux root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 

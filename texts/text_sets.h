@@ -118,6 +118,15 @@ inline constexpr Message not_ready_yet{"noch nicht bereit", "not ready yet"};
 // Who holds a port, as its lock file says (zelk20ctl ports, the connection line): the program, its PID.
 inline constexpr Message port_held_by{"belegt von {} (PID {})", "in use by {} (PID {})"};
 inline constexpr Message port_held{"belegt von einem anderen Programm (PID {})", "in use by another program (PID {})"};
+// A USB adapter that Windows numbered above COM11 (port list tooltip, zelk20ctl ports): the device in the
+// Device Manager's words, then, after a colon, where to give it a number the tool reaches, in the Device
+// Manager's own words.
+inline constexpr Message out_of_reach{"{} ist hier nicht wählbar", "{} cannot be picked here"};
+inline constexpr Message out_of_reach_advice{
+    "im Geräte-Manager unter „Anschlüsse (COM & LPT)“ bei Eigenschaften > Anschlusseinstellungen > Erweitert "
+    "eine COM-Anschlussnummer bis COM11 geben",
+    "give it a COM port number up to COM11 in the Device Manager, under \"Ports (COM & LPT)\", Properties > "
+    "Port Settings > Advanced"};
 }  // namespace messages
 
 // The general error box for a field of a configuration file that is no

@@ -73,9 +73,10 @@ void ConnectionLine::render() {
     const Shown& shown = *shown_;
     const QFontMetrics metrics(font());
     const int room = width();
-    // The device's path can be long (/dev/serial/by-id/...): its middle goes first.
-    const QString where =
-        shown.device.isEmpty() ? shown.port : shown.port + ": " + QDir::toNativeSeparators(shown.device);
+    // The device's path can be long (/dev/serial/by-id/...): its middle goes
+    // first. It stands as the system gives it: on Windows the Device
+    // Manager's words, where a slash is no separator ("RS-232/485").
+    const QString where = shown.device.isEmpty() ? shown.port : shown.port + ": " + shown.device;
     QStringList lines = {metrics.elidedText(where, Qt::ElideMiddle, room),
                          metrics.elidedText(condition_text(shown.state, shown.language), Qt::ElideRight, room)};
     QStringList tip = {where, condition_text(shown.state, shown.language)};

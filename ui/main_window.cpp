@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 
 #include "link/port_list.h"
@@ -103,6 +105,14 @@ QString port_tip(const PortTarget& target, Language language) {
     }
     if (!target.port.ready) tip += '\n' + text(messages::not_ready_yet, language);
     return tip;
+}
+
+// A USB adapter that Windows numbered above COM11, with the advice that
+// brings it within the list's reach on a line of its own.
+QString out_of_reach_tip(const SystemPort& port, Language language) {
+    const std::string named = port.name + ": " + device_text({.port = port, .variable = {}});
+    return QString::fromStdString(fill(messages::out_of_reach.in(language), {named})) + ":\n" +
+           text(messages::out_of_reach_advice, language);
 }
 
 }  // namespace
@@ -217,11 +227,11 @@ void TForm1::build_port_row(QWidget* area) {
     for (int k = first_port_number; k <= last_port_number; ++k) comport_->addItem(QString::fromStdString(port_name(k)));
     comport_->setCurrentIndex(0);
     comport_->setGeometry(456, 584, 81, 29);
-    // Listing the ports reads sysfs: done when a tooltip or the list is about
-    // to show, never on the poll tick.
+    fit_port_list();
+    // Listing the ports reads sysfs (SetupAPI on Windows): done when a
+    // tooltip or the list is about to show, never on the poll tick.
     comport_->installEventFilter(this);
-    connect(comport_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { comport_->setToolTip(comport_->itemData(index, Qt::ToolTipRole).toString()); });
+    connect(comport_, &QComboBox::currentIndexChanged, this, [this](int) { show_port_list_tip(); });
 
     // The update indicator only shows the link: the user cannot tick it.
     a_ = new QRadioButton(area);
@@ -361,13 +371,32 @@ void TForm1::describe_ports() {
     for (int k = 0; k < comport_->count(); ++k) {
         comport_->setItemData(k, port_tip(port_target(k + first_port_number, listed), language_), Qt::ToolTipRole);
     }
-    comport_->setToolTip(comport_->itemData(comport_->currentIndex(), Qt::ToolTipRole).toString());
+    out_of_reach_tip_.clear();
+    for (const SystemPort& port : ports_out_of_reach()) out_of_reach_tip_ += '\n' + out_of_reach_tip(port, language_);
+    show_port_list_tip();
+}
+
+void TForm1::show_port_list_tip() {
+    comport_->setToolTip(comport_->itemData(comport_->currentIndex(), Qt::ToolTipRole).toString() + out_of_reach_tip_);
+}
+
+void TForm1::fit_port_list() {
+    // The Windows style opens the list as wide as the closed one, ten items
+    // high with a scroll bar beside them, which cut COM10 and COM11 to
+    // "C ..0". All eleven show, so no scroll bar takes room, and the list is
+    // at least as wide as its widest item in the list's font.
+    comport_->setMaxVisibleItems(comport_->count());
+    QAbstractItemView* items = comport_->view();
+    items->setTextElideMode(Qt::ElideNone);
+    items->setMinimumWidth(items->sizeHintForColumn(0) + 2 * items->frameWidth() +
+                           comport_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, comport_));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // A press opens the list: its items' tooltips are then up to date.
     if (watched == comport_ && (event->type() == QEvent::ToolTip || event->type() == QEvent::MouseButtonPress)) {
         describe_ports();
+        if (event->type() == QEvent::MouseButtonPress) fit_port_list();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -73,8 +73,12 @@ public:
     void oeffnecom();
     void schliessecom();
     // Tooltips of the port list and its items: the device each COMk reaches
-    // and what the system says about it, listed afresh.
+    // and what the system says about it, listed afresh; the list's own also
+    // names the adapters no COMk reaches (Windows' COM12 and above).
     void describe_ports();
+    void show_port_list_tip();
+    // The open list's width, from its items in the list's font.
+    void fit_port_list();
 
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -138,6 +142,7 @@ private:
     bool placed_ = false;
 
     QComboBox* comport_ = nullptr;
+    QString out_of_reach_tip_;  // the list's tooltip's lines after the current item's
     QRadioButton* a_ = nullptr;
     zelk20::ui::ConnectionLine* verbindung_ = nullptr;
     // What the tooltips of a lamp go on: its frame picture, over the faces, and its caption.

@@ -137,5 +137,27 @@ TEST(PortLine, NamesTheDeviceWhatTheSystemSaysAndItsHolderOrNone) {
     for (const Case& c : cases) EXPECT_EQ(port_line(c.port, c.target, c.holder, c.language), c.line) << c.port;
 }
 
+// Windows: a port is named as the Device Manager names it, not by its path
+// \\.\COM4; an adapter above COM11 gets the advice that brings it within reach.
+TEST(PortLine, WindowsPortsByTheDeviceManagersNameAndThoseOutOfReach) {
+    SystemPort ftdi{R"(\\.\COM4)", "COM4", "FTDI", "", "A1B2C3"};
+    ftdi.title = "USB Serial Port";
+    SystemPort dos_only{R"(\\.\COM3)", "COM3", "", "", ""};
+    dos_only.title = R"(\Device\Serial2)";
+    EXPECT_EQ(port_line("COM4", {.port = ftdi, .variable = ""}, std::nullopt, Language::english),
+              "COM4   USB Serial Port (FTDI, A1B2C3)");
+    EXPECT_EQ(port_line("COM3", {.port = dos_only, .variable = ""}, std::nullopt, Language::german),
+              R"(COM3   \Device\Serial2)");
+    SystemPort far = ftdi;
+    far.name = "COM14";
+    far.device = R"(\\.\COM14)";
+    EXPECT_EQ(out_of_reach_line(far, Language::english),
+              "COM14  USB Serial Port (FTDI, A1B2C3) cannot be picked here: give it a COM port number up to COM11 in "
+              "the Device Manager, under \"Ports (COM & LPT)\", Properties > Port Settings > Advanced");
+    EXPECT_EQ(out_of_reach_line(far, Language::german),
+              "COM14  USB Serial Port (FTDI, A1B2C3) ist hier nicht wählbar: im Geräte-Manager unter „Anschlüsse (COM & "
+              "LPT)“ bei Eigenschaften > Anschlusseinstellungen > Erweitert eine COM-Anschlussnummer bis COM11 geben");
+}
+
 }  // namespace
 }  // namespace zelk20::cli

@@ -1,10 +1,12 @@
 // Built only by the Windows cross build: takes every serial port operation
 // into one program, so that the linker must resolve each kernel32 call of the
-// Win32 back end, and the parameter core with it. Run on Windows it
-// monitors COM1 for a second and asks COM10 for its configuration.
+// Win32 back end, and the parameter core with it, and each SetupAPI call of
+// the port list. Run on Windows it lists the ports, monitors COM1 for a
+// second and asks COM10 for its configuration.
 #include <cstdio>
 
 #include "link/monitor_link.h"
+#include "link/port_list.h"
 #include "link/port_names.h"
 #include "link/status_frame.h"
 #include "parameter/config_file.h"
@@ -12,6 +14,10 @@
 #include "parameter/line_messages.h"
 
 int main() {
+    for (const zelk20::SystemPort& port : zelk20::system_ports()) {
+        std::printf("%s: %s\n", port.name.c_str(), zelk20::device_text({.port = port, .variable = {}}).c_str());
+    }
+    std::printf("%zu USB adapters above COM11\n", zelk20::ports_out_of_reach().size());
     zelk20::MonitorLink link;
     std::size_t frames = 0;
     for (int tick = 0; tick < 20; ++tick) {

@@ -4,19 +4,25 @@
 //   COM1   a module as it comes
 //   COM3   a silent module
 //   COM10  a module with Uin1 below power good (alarm byte 01)
+//   COM14  an FTDI adapter in SetupAPI's records ("USB Serial Port", serial number A1B2C3)
 // The same window sources as on Linux; what is tested here is what only
 // Windows does: \\.\COMk through the Win32 serial calls behind the windows'
-// timers, file names in UTF-16 with spaces and umlauts, the windows platform.
+// timers, which ports exist and what Windows calls them, file names in UTF-16
+// with spaces and umlauts, the windows platform and its style.
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "link/port_names.h"
+#include "link/serial_port.h"
 #include "ui/history_window.h"
 #include "ui/main_window.h"
 #include "ui/parameter_window.h"
@@ -50,6 +56,7 @@ private slots:
     void com1_shows_live_values_and_white_lamps();
     void com10_picked_in_the_list_shows_its_alarm();
     void silent_com3_is_blanked_by_the_watchdog();
+    void port_list_tells_the_ports_there_and_shows_its_items_whole();
     void hand_over_load_write_and_read_back();
     void file_under_a_path_with_space_and_umlaut();
     void history_collects_while_hidden();
@@ -103,6 +110,43 @@ void WindowsGuiTest::silent_com3_is_blanked_by_the_watchdog() {
     QCOMPARE(lit_lamps(main()), QStringList());
     QTest::qWait(1500);  // and it stays blank
     QCOMPARE(value_texts(main()), QStringList(18, QString()));
+}
+
+// Wine's SetupAPI lists no Ports-class device for the mapped ports: the DOS
+// device table tells they are there, and its device names them.
+void WindowsGuiTest::port_list_tells_the_ports_there_and_shows_its_items_whole() {
+    QComboBox* list = comport(main());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list, &hover);
+    auto tip = [list](int item) { return list->itemData(item, Qt::ToolTipRole).toString(); };
+    for (const int item : {0, 2, 9}) QVERIFY2(tip(item).startsWith("\\Device\\Serial"), qPrintable(tip(item)));
+    // The adapter Windows put beyond COM11 is named in the list's own tooltip, with the advice.
+    QVERIFY2(list->toolTip().contains("\nCOM14: USB Serial Port (FTDI, A1B2C3) ist hier nicht wählbar:\nim "
+                                      "Geräte-Manager"),
+             qPrintable(list->toolTip()));
+    // A port the list says is absent does not open, as absent.
+    int absent = -1;
+    for (int item = 3; item < 9 && absent < 0; ++item) absent = tip(item) == "kein Gerät" ? item : -1;
+    QVERIFY2(absent >= 0, qPrintable(tip(3)));
+    const std::string name = zelk20::port_name(absent + 1);
+    QVERIFY(zelk20::SerialPort::open(zelk20::device_path(name)).failure() == zelk20::OpenFailure::absent);
+    // The connection line names COM1 by its device, not by \\.\COM1.
+    QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(main(), "verbindung")->text().startsWith("COM1: \\Device\\Serial"),
+                             arrival_ms);
+
+    // Open, the list shows all eleven whole: no scroll bar takes room beside them.
+    list->showPopup();
+    QAbstractItemView* items = list->view();
+    QTRY_VERIFY(items->isVisible());
+    QVERIFY(!items->verticalScrollBar()->isVisible());
+    for (const int item : {9, 10}) {
+        const QModelIndex index = items->model()->index(item, 0);
+        QVERIFY2(items->viewport()->width() >= items->sizeHintForIndex(index).width(),
+                 qPrintable(QString("%1: %2 < %3").arg(list->itemText(item)).arg(items->viewport()->width())
+                                .arg(items->sizeHintForIndex(index).width())));
+        QVERIFY(items->viewport()->rect().contains(items->visualRect(index)));
+    }
+    list->hidePopup();
 }
 
 void WindowsGuiTest::hand_over_load_write_and_read_back() {
