@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QMargins>
@@ -105,8 +106,10 @@ double fit_to_screen(QWidget* window, QWidget* area, std::optional<QPoint> corne
 
     const bool zoomed_before = area->property(built_place).isValid();
     const QSize content = zoomed_before ? area->property(built_place).toRect().size() : area->size();
-    // The menu bar beside the area, as the window's layout adds it.
-    const QSize beside = area == window ? QSize(0, 0) : (window->sizeHint() - area->size()).expandedTo(QSize(0, 0));
+    // The menu bar above the area, which does not zoom.
+    const auto* main_window = qobject_cast<const QMainWindow*>(window);
+    const QWidget* menu = main_window != nullptr && area != window ? main_window->menuWidget() : nullptr;
+    const QSize beside(0, menu != nullptr ? menu->sizeHint().height() : 0);
     const double zoom = fitting_zoom(content, beside.grownBy(frame), room);
     // A window that fits and was never zoomed keeps its controls untouched.
     if (zoom < 1.0 || zoomed_before) zoom_controls(area, zoom);
