@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QMargins>
@@ -64,6 +66,16 @@ void keep_items_whole(QComboBox* list, const QRect& built) {
     list->resize(width, list->height());
 }
 
+// A check box's square is drawn at the style's size, which does not zoom: a
+// box without a caption keeps room for its whole square, about its place's centre.
+void keep_box_whole(QAbstractButton* box) {
+    if (!box->text().isEmpty()) return;
+    const QSize whole = box->size().expandedTo(box->sizeHint());
+    QRect place(QPoint(), whole);
+    place.moveCenter(box->geometry().center());
+    box->setGeometry(place);
+}
+
 void zoom_controls(QWidget* area, double zoom) {
     const QList<QWidget*> controls = area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     keep_built(area, false);
@@ -81,6 +93,9 @@ void zoom_controls(QWidget* area, double zoom) {
         }
         if (control->property(sized_to_text).toBool()) control->adjustSize();
         if (auto* list = qobject_cast<QComboBox*>(control)) keep_items_whole(list, control->property(built_place).toRect());
+        if (zoom < 1.0 && (qobject_cast<QCheckBox*>(control) != nullptr || qobject_cast<QRadioButton*>(control) != nullptr)) {
+            keep_box_whole(static_cast<QAbstractButton*>(control));
+        }
     }
 }
 

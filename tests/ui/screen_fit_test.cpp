@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
@@ -116,7 +117,8 @@ QString where(const QWidget* window) {
 
 // Every control of a window of fixed layout that is used or read inside the
 // window, and every label as wide as its text. A picture may be cut (the info
-// window's banner is, by its layout), but stands in the window.
+// window's banner is, by its layout), but stands in the window. A check box's
+// square whole.
 void verify_reachable(QWidget* window) {
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->window() != window || !control->isVisibleTo(window)) continue;
@@ -125,6 +127,10 @@ void verify_reachable(QWidget* window) {
                                   qobject_cast<QComboBox*>(control) != nullptr || qobject_cast<QLabel*>(control) != nullptr;
         QVERIFY2(used_or_read ? window->rect().contains(place) : window->rect().contains(place.center()),
                  qPrintable(where(window) + " " + control->objectName()));
+        if (auto* box = qobject_cast<QCheckBox*>(control); box != nullptr && box->text().isEmpty()) {
+            QVERIFY2(box->width() >= box->sizeHint().width() && box->height() >= box->sizeHint().height(),
+                     qPrintable(where(window) + " " + box->objectName() + " cut"));
+        }
         if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !label->wordWrap()) {
             QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
                      qPrintable(where(window) + " " + label->objectName() + " cut: " + label->text()));
