@@ -29,6 +29,7 @@
 #include "records/local_time.h"
 #include "ui/message_text.h"
 #include "ui/picture.h"
+#include "ui/screen_fit.h"
 #include "ui/window_place.h"
 
 using namespace zelk20;
@@ -132,7 +133,8 @@ void TVerlauf::build_controls() {
     split_->setStretchFactor(1, event_list_share);
     split_->setChildrenCollapsible(false);
 
-    auto* whole = new QVBoxLayout(this);
+    inside_ = scrolled_inside(this);
+    auto* whole = new QVBoxLayout(inside_);
     whole->addLayout(build_tool_row());
     whole->addWidget(status_);
     whole->addWidget(split_, 1);
@@ -408,13 +410,19 @@ std::chrono::seconds TVerlauf::view_span() const {
 
 void TVerlauf::open_beside(const QRect& main_frame, const QMargins& frame) {
     std::optional<QPoint> corner;
-    if (!placed_ && !restoreGeometry(QSettings().value(geometry_key).toByteArray())) {
+    if (!placed_) {
         const QScreen* screen = QGuiApplication::screenAt(main_frame.center());
         if (screen == nullptr) screen = QGuiApplication::primaryScreen();
         if (plot_ == nullptr) build_controls();  // for its least size
-        const QRect place = beside_or_below(screen->availableGeometry(), main_frame, frame, preferred_size,
-                                            minimumSizeHint());
-        resize(place.size().shrunkBy(frame));
+        const QRect available = screen->availableGeometry();
+        // Sizing borders and a grip make its frame larger than the fixed main window's.
+        const QMargins own_frame = at_least_allowance(frame);
+        // A place remembered at another scale or on another screen is brought
+        // onto this one whole. pos() is the outer corner the place was remembered by.
+        const QRect place = restoreGeometry(QSettings().value(geometry_key).toByteArray())
+                                ? onto_screen(QRect(pos(), size().grownBy(own_frame)), available)
+                                : beside_or_below(available, main_frame, own_frame, preferred_size, whole_size());
+        resize(place.size().shrunkBy(own_frame));
         corner = place.topLeft();
     }
     placed_ = true;
@@ -449,6 +457,10 @@ void TVerlauf::restore_arrangement() {
     }
     const int span = settings.value(time_span_key, default_view).toInt();
     if (span >= 0 && span < zeitraum_->count()) zeitraum_->setCurrentIndex(span);
+}
+
+QSize TVerlauf::whole_size() const {
+    return inside_ == nullptr ? minimumSizeHint() : inside_->minimumSizeHint();
 }
 
 bool TVerlauf::plot_live() const { return plot_ != nullptr && isVisible() && !pause_->isChecked(); }

@@ -42,6 +42,8 @@ public:
 
     // Shown the first time, its controls are made.
     void setVisible(bool visible) override;
+    // The least size at which its controls show whole, without scrolling.
+    QSize whole_size() const;
 
     using Moment = zelk20::Moment;
 
@@ -144,6 +146,7 @@ private:
     QPushButton* aufnahme_ = nullptr;
     QLabel* status_ = nullptr;
     QSplitter* split_ = nullptr;
+    QWidget* inside_ = nullptr;  // what the controls lie on, scrolled on a small screen
 
     QString last_recording_;   // the files the two dialogs returned last
     QString last_picture_;

@@ -2,9 +2,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include "ui/fonts.h"
 #include "ui/picture.h"
+#include "ui/screen_fit.h"
+#include "ui/window_place.h"
 
 using namespace zelk20::ui;
 
@@ -90,3 +93,12 @@ void TInfo::show_version(const QString& text) {
 }
 
 void TInfo::Button1Click() { close(); }
+
+void TInfo::setVisible(bool visible) {
+    // Where the windowing system puts it: the whole screen is its room. Made
+    // smaller to fit, it fills the screen's width or height, which a place of
+    // the system's choosing would overrun: it goes to the screen's corner.
+    const bool zoomed = visible && fit_to_screen(this, this, std::nullopt) < 1.0;
+    QDialog::setVisible(visible);
+    if (zoomed) put_frame_at(this, screen()->availableGeometry().topLeft());
+}

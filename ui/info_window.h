@@ -15,6 +15,8 @@ public:
     // "Info...": shown, non-modally, with this version line.
     void show_version(const QString& text);
     void Button1Click();
+    // Fitted to the screen before it shows.
+    void setVisible(bool visible) override;
 
 private:
     QLabel* version_ = nullptr;

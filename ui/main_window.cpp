@@ -24,6 +24,7 @@
 #include "ui/message_text.h"
 #include "ui/picture.h"
 #include "ui/program.h"
+#include "ui/screen_fit.h"
 #include "ui/window_place.h"
 
 using namespace zelk20;
@@ -141,6 +142,7 @@ TForm1::TForm1() {
 }
 
 void TForm1::setVisible(bool visible) {
+    if (visible) fit_to_screen(this, centralWidget(), main_window_corner);
     QMainWindow::setVisible(visible);
     if (visible && !placed_) {
         placed_ = true;

@@ -40,6 +40,7 @@ public:
 
     // Shown the first time, the window's outer corner goes to the screen's
     // corner, title bar and all, as the windowing system places its windows.
+    // Before each showing it is fitted to the screen (ui/screen_fit.h).
     void setVisible(bool visible) override;
 
     // The creation handler, run once from the constructor: it sets nothing up;

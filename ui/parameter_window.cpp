@@ -31,6 +31,7 @@
 #include "ui/fonts.h"
 #include "ui/message_text.h"
 #include "ui/picture.h"
+#include "ui/screen_fit.h"
 #include "ui/window_place.h"
 
 using namespace zelk20;
@@ -152,6 +153,7 @@ void Tpara::take_port(const QString& port_name) {
 }
 
 void Tpara::setVisible(bool visible) {
+    if (visible) fit_to_screen(this, centralWidget(), window_corner);
     QMainWindow::setVisible(visible);
     if (visible && !placed_) {
         placed_ = true;

@@ -35,7 +35,8 @@ public:
     // The hand-over: shows the window on top of all others; its exchanges
     // then open the port of this name.
     void take_port(const QString& port_name);
-    // Shown the first time, the window's outer corner goes to (0, 37).
+    // Shown the first time, the window's outer corner goes to (0, 37);
+    // before each showing it is fitted to the screen (ui/screen_fit.h).
     void setVisible(bool visible) override;
 
     void FormCreate();

@@ -11,6 +11,11 @@ void put_frame_at(QWidget* window, QPoint corner) {
     if (QWindow* handle = window->windowHandle()) handle->setFramePosition(corner);
 }
 
+QMargins at_least_allowance(const QMargins& frame) {
+    return QMargins(std::max(frame.left(), frame_allowance.left()), std::max(frame.top(), frame_allowance.top()),
+                    std::max(frame.right(), frame_allowance.right()), std::max(frame.bottom(), frame_allowance.bottom()));
+}
+
 QRect beside_or_below(const QRect& available, const QRect& main_frame, const QMargins& frame, QSize preferred,
                       QSize minimum) {
     const QSize outer_preferred = preferred.grownBy(frame);
@@ -29,8 +34,11 @@ QRect beside_or_below(const QRect& available, const QRect& main_frame, const QMa
         // its panels at the left stay in view.
         place = QRect(QPoint(available.right() + 1 - outer_preferred.width(), available.top()), outer_preferred);
     }
-    // Never larger than the screen, never beyond its edges.
-    place.setSize(place.size().boundedTo(available.size()));
+    return onto_screen(place, available);
+}
+
+QRect onto_screen(const QRect& remembered, const QRect& available) {
+    QRect place(remembered.topLeft(), remembered.size().boundedTo(available.size()));
     place.moveLeft(std::clamp(place.left(), available.left(), available.right() + 1 - place.width()));
     place.moveTop(std::clamp(place.top(), available.top(), available.bottom() + 1 - place.height()));
     return place;

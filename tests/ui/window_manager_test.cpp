@@ -86,7 +86,7 @@ void WindowManagerTest::history_window_fits_the_screen_beside_the_main_window() 
     };
     QTRY_VERIFY2(screen.contains(verlauf->frameGeometry()), qPrintable(where()));
     // Where the screen is wide enough, it leaves the main window in view.
-    if (screen.width() >= main->frameGeometry().width() + verlauf->minimumSizeHint().width() + 2) {
+    if (screen.width() >= main->frameGeometry().width() + verlauf->whole_size().width() + 2) {
         QVERIFY(!verlauf->frameGeometry().intersects(main->frameGeometry()));
     }
 

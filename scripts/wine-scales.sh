@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Photographs the Windows build's main window under Wine on a laptop's screen
+# (Xvfb 1366x768 with openbox) at the given system scales (LogPixels 120 =
+# 125 %, 144 = 150 %), to look at whether it fits the screen whole. Needs the
+# Windows build (scripts/windows-build.sh, or build-windows-gui/ui/zelk20.exe).
+# Usage: wine-scales.sh OUTPUT_DIR [DPI...]   (default 120 144)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+check_name=wine-scales
+output=$(realpath -m "${1:?usage: wine-scales.sh OUTPUT_DIR [DPI...]}")
+shift
+dpis=("$@")
+[ ${#dpis[@]} -gt 0 ] || dpis=(120 144)
+program=build-windows-gui/ui/zelk20.exe
+[ -f "$program" ] || { echo "$check_name: no $program (scripts/windows-build.sh)" >&2; exit 2; }
+for tool in Xvfb openbox import; do
+  command -v "$tool" >/dev/null || { echo "$check_name: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+source scripts/wine-common.sh
+mkdir -p "$output"
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+server=$!
+export DISPLAY=$display
+sleep 1
+openbox >"$work/openbox.log" 2>&1 &
+manager=$!
+extra_cleanup+=("kill $manager $server 2>/dev/null")
+
+for dpi in "${dpis[@]}"; do
+  # The system's scale, as Windows' display settings set it.
+  for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >"$work/wine.log" 2>&1
+  done
+  wineserver -w
+  wine "$program" >"$work/zelk20-$dpi.log" 2>&1 &
+  started=$!
+  sleep 20
+  import -window root "$output/wine_main_${dpi}dpi.png"
+  echo "$check_name: $output/wine_main_${dpi}dpi.png"
+  kill "$started" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+done
