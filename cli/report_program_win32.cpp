@@ -10,6 +10,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
+#include "process/command_line.h"
 
 namespace zelk20::cli {
 
@@ -34,26 +35,6 @@ std::string narrow(const std::wstring& text) {
     return result;
 }
 
-// One argument of a command line, quoted so that the C runtime of the
-// program started splits it back as it was (spaces, quotes and the
-// backslashes before them).
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(2 * backslashes, L'\\');
-    return text + L'"';
-}
-
 // The system's words for its last error.
 std::string last_error_text() {
     wchar_t* words = nullptr;
@@ -74,8 +55,9 @@ int hand_report_over(const std::vector<std::string>& arguments, Language languag
     const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
     self.resize(length);
     const std::wstring program = self.substr(0, self.find_last_of(L"\\/") + 1) + report_program;
-    std::wstring command_line = quoted(program);
-    for (const std::string& argument : arguments) command_line += L" " + quoted(wide(argument));
+    std::wstring command_line;
+    append_argument(command_line, program);
+    for (const std::string& argument : arguments) append_argument(command_line, wide(argument));
 
     // What was written so far goes out before the other program writes to the same console.
     std::cout.flush();

@@ -1,5 +1,6 @@
 #include "event_command/command_process.h"
 #include "event_command/first_line.h"
+#include "process/command_line.h"
 
 #include <algorithm>
 #include <optional>
@@ -59,28 +60,6 @@ public:
 private:
     HANDLE handle_ = nullptr;
 };
-
-// One argument as the C runtime's parser of a command line reads it back.
-void append_argument(std::wstring& line, const std::wstring& argument) {
-    if (!line.empty()) line += L' ';
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
-}
 
 // The monitor's environment with `setting`'s on top, its hidden names taken
 // out; sorted by name without case, as Windows wants the block.
