@@ -270,7 +270,7 @@ void TVerlauf::show_last(std::chrono::seconds span) {
 
 std::optional<QString> TVerlauf::draw_report(QIODevice& out) {
     if (plot_ == nullptr) build_controls();
-    if (!isVisible()) plot_->rebuild();
+    bring_plot_up_to_date();
     const auto [from, to] = plot_->shown_span();
     report::ReportFacts facts{.written = std::chrono::system_clock::now(),
                            .port = port_name_,
@@ -354,10 +354,22 @@ void TVerlauf::show_status() {
     status_->setVisible(!status_->text().isEmpty());
 }
 
+void TVerlauf::bring_plot_up_to_date() {
+    // Shown, the view redraws at most once its time axis has moved by a
+    // pixel: on a narrow plot of a long span that is seconds behind, and a
+    // picture or report taken then would end before the latest events. A
+    // held view stays where the user holds it.
+    if (isVisible()) {
+        plot_->update_view();
+    } else {
+        plot_->rebuild();
+    }
+}
+
 void TVerlauf::bild_speichernClick() {
     const std::optional<QString> chosen = run_file_dialog(SaveDialog2, last_picture_);
     if (!chosen) return;
-    if (!isVisible()) plot_->rebuild();
+    bring_plot_up_to_date();
     // Encoded in memory first: Qt's PNG writer loses a buffer when the disk
     // fills under it, and the file then takes the bytes in one write.
     QByteArray png;

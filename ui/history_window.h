@@ -112,6 +112,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The plot's view at the latest time before a picture or report is taken from it.
+    void bring_plot_up_to_date();
     void build_controls();
     QLayout* build_tool_row();
     void note(std::span<const zelk20::HistoryEvent> events);

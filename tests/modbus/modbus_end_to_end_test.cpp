@@ -23,6 +23,7 @@
 #include "tests/support/child_program.h"
 #include "tests/support/local_port.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/switched_module.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frames.h"
 
@@ -31,34 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::array<std::uint16_t, 12> sent_values = {2412, 2398, 2380, 235, 185, 420, 2390, 2375, 2360, 250, 199, 447};
-const std::array<std::uint8_t, 6> sent_thresholds = {204, 203, 202, 200, 150, 35};
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A module whose alarm byte the test sets and which it can silence: a frame every 40 ms while it talks.
-class SwitchedModule {
-public:
-    explicit SwitchedModule(sim::PseudoTerminal& line)
-        : thread_([this, &line] {
-              while (!stop_) {
-                  if (!silent_) line.write(status_frame(alarm_, sent_values, sent_thresholds));
-                  std::this_thread::sleep_for(40ms);
-              }
-          }) {}
-    ~SwitchedModule() {
-        stop_ = true;
-        thread_.join();
-    }
-    void set_alarm(std::uint8_t alarm) { alarm_ = alarm; }
-    void set_silent(bool silent) { silent_ = silent; }
-
-private:
-    std::atomic<std::uint8_t> alarm_{0};
-    std::atomic<bool> silent_{true};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // What one mbpoll run read: its exit code, the values by address, its error output.
 struct MbpollRead {
@@ -120,7 +94,7 @@ protected:
     void SetUp() override {
         line = sim::PseudoTerminal::open();
         ASSERT_TRUE(line) << "no pseudo-terminal";
-        module = std::make_unique<SwitchedModule>(*line);
+        module = std::make_unique<SwitchedModule>(*line, true);
         port = free_local_port();
         ASSERT_NE(port, 0);
     }

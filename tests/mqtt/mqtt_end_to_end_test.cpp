@@ -25,6 +25,7 @@
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/switched_module.h"
 #include "tests/support/test_frames.h"
 
 namespace zelk20::test {
@@ -35,41 +36,12 @@ using nlohmann::json;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Every channel's values told apart: In1 2412, 235, ...; In2 and Out others.
-const std::array<std::uint16_t, 12> sent_values = {2412, 2398, 2380, 235, 185, 420, 2390, 2375, 2360, 250, 199, 447};
-const std::array<std::uint8_t, 6> sent_thresholds = {204, 203, 202, 200, 150, 35};
-
-// A module on a pseudo-terminal whose alarm byte the test sets, and which
-// the test can silence: a frame every 40 ms while it talks.
-class SwitchedModule {
-public:
-    explicit SwitchedModule(sim::PseudoTerminal& line)
-        : thread_([this, &line] {
-              while (!stop_) {
-                  if (!silent_) line.write(status_frame(alarm_, sent_values, sent_thresholds));
-                  std::this_thread::sleep_for(40ms);
-              }
-          }) {}
-    ~SwitchedModule() {
-        stop_ = true;
-        thread_.join();
-    }
-    void set_alarm(std::uint8_t alarm) { alarm_ = alarm; }
-    void set_silent(bool silent) { silent_ = silent; }
-
-private:
-    std::atomic<std::uint8_t> alarm_{0};
-    std::atomic<bool> silent_{false};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 class MqttMonitor : public ::testing::Test {
 protected:
     void SetUp() override {
         line = sim::PseudoTerminal::open();
         ASSERT_TRUE(line) << "no pseudo-terminal";
-        module = std::make_unique<SwitchedModule>(*line);
+        module = std::make_unique<SwitchedModule>(*line, false);
     }
     void TearDown() override {
         module.reset();
