@@ -209,7 +209,13 @@ void ParameterWindowTest::defaults_then_write_sends_the_documented_request() {
     QTest::mouseClick(control<QPushButton>(para(), "Button2"), Qt::LeftButton);
     QTRY_COMPARE(status()->text(), QString("Übertragung erfolgreich!"));
     const Bytes expected = {0xFF, 0xFD, 0xCC, 0xCC, 0xCC, 0xC8, 0xC8, 0xC8, 0x03, 0x03, 0x18, 0x02, 0xDD, 0xEE, 0x2D};
-    QCOMPARE(module->received(), expected);
+    // On a busy machine the module may answer after the exchange's 160 ms and
+    // the retry tick sends the request again; every copy must be the same.
+    const Bytes received = module->received();
+    QVERIFY(!received.empty());
+    QCOMPARE(received.size() % expected.size(), std::size_t{0});
+    for (std::size_t at = 0; at < received.size(); at += expected.size())
+        QCOMPARE(Bytes(received.begin() + at, received.begin() + at + expected.size()), expected);
     QCOMPARE(module->parameters(), maker_defaults);
 }
 
