@@ -82,6 +82,7 @@ std::vector<Frame> MonitorLink::poll_reading(const SerialTimeouts& timeouts) {
     }
     std::array<std::uint8_t, monitor_read_size> received{};
     const std::size_t count = port_.read(received);
+    bytes_heard_ += count;
     if (count > 0) {
         last_heard_ = std::chrono::system_clock::now();
         heard_since_open_ = true;
@@ -141,8 +142,19 @@ void run_monitor(MonitorLink& link, std::chrono::steady_clock::time_point end, c
     MonitorClock clock(Clock::now());
     while (run.go_on() && Clock::now() < end) {
         if (clock.take_due(Clock::now()).watchdog) run.watchdog(link.watchdog());
-        const auto until = std::min(clock.next_watchdog(), end);
-        run.frames(link.poll_waiting(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now())));
+        const Clock::time_point tick = clock.next_watchdog();
+        const bool tick_known = link.port().is_open() && link.heard_since_watchdog();
+        const Clock::time_point until = std::min(tick_known ? tick + monitor_watchdog_interval : tick, end);
+        const std::uint64_t heard = link.bytes_heard();
+        const std::vector<Frame> frames =
+            link.poll_waiting(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
+        if (tick_known && Clock::now() >= tick) {
+            clock.take_due(tick);  // as it was due, so that the ticks keep their second
+            // Bytes came after the tick: they belong to the next one, whose
+            // activity must not be cleared.
+            run.watchdog(link.bytes_heard() != heard ? false : link.watchdog());
+        }
+        run.frames(frames);
         if (!link.port().is_open()) std::this_thread::sleep_until(std::min(clock.next(), end));
     }
 }

@@ -140,6 +140,12 @@ public:
     // Watchdog tick: true when no byte at all has come since the last tick
     // (the display is to be blanked). Clears the activity flag either way.
     bool watchdog();
+    // Whether the next watchdog tick will find bytes: it is then known not to
+    // blank anything.
+    bool heard_since_watchdog() const { return assembler_.link_active(); }
+    // Bytes read since the link was made, counting on (a tick taken late
+    // tells by it whether bytes came while it waited).
+    std::uint64_t bytes_heard() const { return bytes_heard_; }
 
     // The port the parameter exchange opens too: "COM1" to "COM11" (or the
     // first port as given), empty before the first open.
@@ -165,6 +171,7 @@ private:
     bool handed_over_ = false;
     bool heard_since_open_ = false;
     bool silent_ = false;  // the last watchdog tick found no byte
+    std::uint64_t bytes_heard_ = 0;
     std::string current_device_;
     std::chrono::system_clock::time_point last_heard_{};  // the last byte, or the last open
     std::optional<std::chrono::system_clock::time_point> lost_at_;  // the open device went away
@@ -186,6 +193,10 @@ struct MonitorRun {
 // read waits for the module's bytes up to the watchdog's next tick, so the
 // program wakes once per frame, not every 50 ms; a port that is not open is
 // paced like the window's poll tick, so that a port that is gone costs no CPU.
+// While frames come, a tick's outcome is known before it is due (bytes were
+// heard), so it does not wake the program: it is taken, in its place before
+// the next frames, when they come, or with the following tick. A module that
+// falls silent is still found at that following tick's time.
 void run_monitor(MonitorLink& link, std::chrono::steady_clock::time_point end, const MonitorRun& run);
 
 }  // namespace zelk20

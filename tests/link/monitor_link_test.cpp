@@ -1,6 +1,8 @@
 #include "link/monitor_link.h"
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -91,6 +93,46 @@ TEST_F(SimulatedModuleTest, MonitorShowsTheModulesFrames) {
     EXPECT_GE(tally.accepted, 3u);
     EXPECT_EQ(tally.accepted, tally.frames);
     EXPECT_FALSE(link.watchdog());
+}
+
+// While frames come, the watchdog's ticks are taken without waking the
+// program for them: still about one a second, in order, none silent; and a
+// module that falls silent is found by the following tick, as the window's
+// timer would find it (one to two seconds after its last frame).
+TEST_F(SimulatedModuleTest, RunTakesEveryTickWhileFramesComeAndFindsTheSilence) {
+    using Clock = std::chrono::steady_clock;
+    MonitorLink link;
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> silenced;
+    std::optional<Clock::time_point> found;
+    std::vector<double> quiet_ticks;  // seconds from the start, while frames came
+    std::size_t frames = 0;
+    run_monitor(link, start + 10s,
+                {.go_on = [&] { return !found; },
+                 .frames =
+                     [&](const std::vector<Frame>& taken) {
+                         frames += taken.size();
+                         if (!silenced && Clock::now() - start >= 3500ms) {
+                             module->set_faults({.silent = true});
+                             silenced = Clock::now();
+                         }
+                     },
+                 .watchdog =
+                     [&](bool silent) {
+                         if (silent) {
+                             if (!found) found = Clock::now();
+                         } else if (!silenced) {
+                             quiet_ticks.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+                         }
+                     }});
+    ASSERT_TRUE(silenced) << frames << " frames";
+    ASSERT_TRUE(found) << "the silence was never found";
+    EXPECT_GE(quiet_ticks.size(), 2u) << "a tick a second while frames came";
+    EXPECT_LE(quiet_ticks.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(quiet_ticks.begin(), quiet_ticks.end()));
+    // One frame may still have been on its way; two ticks and a margin for a busy machine.
+    EXPECT_LE(found.value() - silenced.value(), 3500ms);
+    EXPECT_GE(found.value() - silenced.value(), 700ms);
 }
 
 TEST_F(SimulatedModuleTest, ChunkedNoisyStreamKeepsEveryGoodFrameAndNoBadOne) {
