@@ -13,6 +13,7 @@
 #include "event_command/event_command.h"
 #include "history/history.h"
 #include "link/monitor_link.h"
+#include "link/status_display_maker.h"
 #include "link/module_identity.h"
 #include "link/port_names.h"
 #include "modbus/modbus_server.h"
@@ -85,7 +86,7 @@ public:
             silence_reported_ = false;
             ++shown_;
             last_values_ = *values;
-            tell(now.wall, status_line(status_display(*values), options_.language));
+            tell(now.wall, status_line(displays_.display_of(*values), options_.language));
             pass_on(events_.frame(now, *values));
             if (csv_) csv_->frame(now.wall, *values);
             if (publisher_) publisher_->frame(now.wall, *values);
@@ -162,7 +163,9 @@ private:
     void tell(std::chrono::system_clock::time_point time, const std::string& line) {
         if (output_ended()) return;
         errno = 0;
-        out_ << local_clock_time(time) << ' ' << line << '\n' << std::flush;
+        std::string text = local_clock_time(time);
+        text.append(" ").append(line).append("\n");
+        out_.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
         if (out_) return;
         if (errno == EPIPE) {
             output_closed_ = true;
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<modbus::ModbusServer>& modbus_;
     std::optional<EventCommand>& on_event_;
     EventTracker events_;
+    StatusDisplayMaker displays_;
     std::optional<StatusValues> last_values_;  // of the last accepted frame, for the event commands
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;

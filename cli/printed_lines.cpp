@@ -10,8 +10,9 @@ namespace zelk20::cli {
 std::string status_line(const StatusDisplay& display, Language language) {
     const report::StatusWords words = report::status_words(display, language);
     std::string line;
-    for (const std::string& channel : words.channels) line += channel + " | ";
-    return line + words.lamps;
+    line.reserve(256);
+    for (const std::string& channel : words.channels) line.append(channel).append(" | ");
+    return line.append(words.lamps);
 }
 
 std::string configuration_text(const ReadAnswer& answer, Language language) {

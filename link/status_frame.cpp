@@ -29,21 +29,26 @@ std::optional<StatusValues> accepted_status_values(std::span<const std::uint8_t>
     return values;
 }
 
-StatusDisplay status_display(const StatusValues& values) {
+std::string status_label_text(const StatusValues& values, std::size_t label) {
     using namespace status_layout;
+    if (label < measured_count) {
+        return measured_text(values.measured_hundredths[label], measured_in_volts(label) ? volt_unit : ampere_unit);
+    }
+    const std::size_t threshold = label - measured_count;
+    const std::uint8_t tenths = values.threshold_tenths[threshold];
+    return threshold < threshold_count / 2 ? voltage_threshold_text(tenths) : current_threshold_text(tenths);
+}
+
+std::array<bool, lamp_count> lamps_lit(std::uint8_t alarm) {
+    std::array<bool, lamp_count> lit{};
+    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) lit[lamp] = (alarm & lamp_alarm_bits[lamp]) != 0;
+    return lit;
+}
+
+StatusDisplay status_display(const StatusValues& values) {
     StatusDisplay display;
-    for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
-        display.lamp_lit[lamp] = (values.alarm & lamp_alarm_bits[lamp]) != 0;
-    }
-    for (std::size_t value = 0; value < measured_count; ++value) {
-        display.labels[value] =
-            measured_text(values.measured_hundredths[value], measured_in_volts(value) ? volt_unit : ampere_unit);
-    }
-    for (std::size_t threshold = 0; threshold < threshold_count; ++threshold) {
-        const std::uint8_t tenths = values.threshold_tenths[threshold];
-        display.labels[measured_count + threshold] =
-            threshold < threshold_count / 2 ? voltage_threshold_text(tenths) : current_threshold_text(tenths);
-    }
+    display.lamp_lit = lamps_lit(values.alarm);
+    for (std::size_t label = 0; label < value_label_count; ++label) display.labels[label] = status_label_text(values, label);
     return display;
 }
 

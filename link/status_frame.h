@@ -71,6 +71,10 @@ std::optional<StatusValues> accepted_status_values(std::span<const std::uint8_t>
 
 // The lamps and the eighteen label texts for accepted numbers.
 StatusDisplay status_display(const StatusValues& values);
+// The lamps an alarm byte lights.
+std::array<bool, lamp_count> lamps_lit(std::uint8_t alarm);
+// The text of one of the eighteen value labels (in value label order).
+std::string status_label_text(const StatusValues& values, std::size_t label);
 
 // Checks a complete frame (start pair through end pair, as the assembler hands
 // it on) and says what to show. Frames shorter than 30 bytes change nothing;

@@ -34,6 +34,23 @@ LocalTime local_time(std::chrono::system_clock::time_point time) {
 }  // namespace
 
 std::string local_time_text(std::chrono::system_clock::time_point time, LocalTimeForm form) {
+    if (form == LocalTimeForm::clock || form == LocalTimeForm::clock_ms) {
+        // Every line of a monitor run begins with it: no offset to work out, no printf.
+        using namespace std::chrono;
+        const std::tm t = local_calendar_time(system_clock::to_time_t(time));
+        const auto milliseconds = duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+        std::string text = form == LocalTimeForm::clock ? "00:00:00" : "00:00:00.000";
+        auto put = [&text](std::size_t at, long long value, int digits) {
+            for (int k = digits - 1; k >= 0; --k, value /= 10) {
+                text[at + static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+            }
+        };
+        put(0, t.tm_hour, 2);
+        put(3, t.tm_min, 2);
+        put(6, t.tm_sec, 2);
+        if (form == LocalTimeForm::clock_ms) put(9, milliseconds < 0 ? milliseconds + 1000 : milliseconds, 3);
+        return text;
+    }
     const LocalTime at = local_time(time);
     const std::tm& t = at.local;
     const int year = t.tm_year + 1900;
@@ -48,11 +65,7 @@ std::string local_time_text(std::chrono::system_clock::time_point time, LocalTim
                       t.tm_hour, t.tm_min, t.tm_sec, at.milliseconds, sign, hours_off, minutes_off);
         break;
     case LocalTimeForm::clock:
-        std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-        break;
-    case LocalTimeForm::clock_ms:
-        std::snprintf(text.data(), text.size(), "%02d:%02d:%02d.%03d", t.tm_hour, t.tm_min, t.tm_sec, at.milliseconds);
-        break;
+    case LocalTimeForm::clock_ms: break;  // above
     case LocalTimeForm::date: std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", year, month, t.tm_mday); break;
     case LocalTimeForm::minute:
         std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d", year, month, t.tm_mday, t.tm_hour, t.tm_min);

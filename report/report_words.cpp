@@ -36,17 +36,23 @@ std::string latin1_as_utf8(std::string_view text) {
 }  // namespace
 
 StatusWords status_words(const StatusDisplay& display, Language language) {
+    // Each string is built in place, once: the monitor makes these for
+    // every frame of a run that lasts months.
     StatusWords words;
     for (std::size_t channel = 0; channel < channel_names.size(); ++channel) {
         auto label = [&](std::size_t group) -> const std::string& { return display.labels[3 * group + channel]; };
-        words.channels[channel] = std::string(channel_names[channel]) + ": " + label(0) + " " + label(1) + " min " +
-                                  label(2) + " max " + label(3) + " " + label(4) + " " + label(5);
+        std::string& text = words.channels[channel];
+        text.reserve(72);
+        text.append(channel_names[channel]).append(": ").append(label(0)).append(" ").append(label(1));
+        text.append(" min ").append(label(2)).append(" max ").append(label(3));
+        text.append(" ").append(label(4)).append(" ").append(label(5));
     }
-    std::vector<std::string_view> lit;
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
-        if (display.lamp_lit[lamp]) lit.push_back(text_of(lamp_captions[lamp], language));
+        if (!display.lamp_lit[lamp]) continue;
+        if (!words.lamps.empty()) words.lamps.append(", ");
+        words.lamps.append(text_of(lamp_captions[lamp], language));
     }
-    words.lamps = lit.empty() ? std::string(texts::no_alarm.in(language)) : joined(lit, ", ");
+    if (words.lamps.empty()) words.lamps = texts::no_alarm.in(language);
     return words;
 }
 

@@ -1,8 +1,11 @@
 #include "link/status_frame.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "link/status_display_maker.h"
 
 #include "tests/support/test_frames.h"
 
@@ -122,6 +125,31 @@ TEST(StatusFrame, OnlyTheFirstThirtyFourBytesCount) {
         const StatusUpdate update = decode_status_frame(*frame);
         ASSERT_TRUE(update.display) << frame->size();
         EXPECT_EQ(*update.display, expected) << frame->size();
+    }
+}
+
+// The monitor makes each frame's display from the last one's: over a run of
+// frames where some numbers hold and others change (alarm, values across the
+// text rules' edges, thresholds), every display equals the one made afresh.
+TEST(StatusFrame, DisplaysMadeFromTheLastEqualThoseMadeAfresh) {
+    std::mt19937 random(20261213);
+    const std::uint16_t edges[] = {0, 1, 9, 10, 99, 100, 999, 1000, 2412, 9999, 10000, 65535};
+    StatusValues values;
+    StatusDisplayMaker maker;
+    for (int frame = 0; frame < 400; ++frame) {
+        // A few numbers change from frame to frame; the rest hold, as on a line.
+        for (int change = 0; change < 3; ++change) {
+            const std::size_t which = random() % (1 + status_layout::measured_count + status_layout::threshold_count);
+            if (which == 0) {
+                values.alarm = static_cast<std::uint8_t>(random());
+            } else if (which <= status_layout::measured_count) {
+                values.measured_hundredths[which - 1] =
+                    random() % 2 ? edges[random() % std::size(edges)] : static_cast<std::uint16_t>(random());
+            } else {
+                values.threshold_tenths[which - 1 - status_layout::measured_count] = static_cast<std::uint8_t>(random());
+            }
+        }
+        ASSERT_EQ(maker.display_of(values), status_display(values)) << "frame " << frame;
     }
 }
 
