@@ -86,7 +86,9 @@ public:
             silence_reported_ = false;
             ++shown_;
             last_values_ = *values;
-            tell(now.wall, status_line(displays_.display_of(*values), options_.language));
+            begin_line(now.wall);
+            append_status_line(line_, displays_.display_of(*values), options_.language);
+            end_line();
             pass_on(events_.frame(now, *values));
             if (csv_) csv_->frame(now.wall, *values);
             if (publisher_) publisher_->frame(now.wall, *values);
@@ -161,11 +163,19 @@ public:
 
 private:
     void tell(std::chrono::system_clock::time_point time, const std::string& line) {
+        begin_line(time);
+        line_.append(line);
+        end_line();
+    }
+    // A line is made in one buffer kept for the run and written whole.
+    void begin_line(std::chrono::system_clock::time_point time) {
+        line_.assign(local_clock_time(time)).append(" ");
+    }
+    void end_line() {
         if (output_ended()) return;
+        line_.append("\n");
         errno = 0;
-        std::string text = local_clock_time(time);
-        text.append(" ").append(line).append("\n");
-        out_.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size())).flush();
         if (out_) return;
         if (errno == EPIPE) {
             output_closed_ = true;
@@ -194,6 +204,7 @@ private:
     std::optional<EventCommand>& on_event_;
     EventTracker events_;
     StatusDisplayMaker displays_;
+    std::string line_;  // the line being written
     std::optional<StatusValues> last_values_;  // of the last accepted frame, for the event commands
     const std::string place_;  // the port, as the silence and its end name it
     long shown_ = 0;

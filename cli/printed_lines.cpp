@@ -8,11 +8,17 @@
 namespace zelk20::cli {
 
 std::string status_line(const StatusDisplay& display, Language language) {
-    const report::StatusWords words = report::status_words(display, language);
     std::string line;
-    line.reserve(256);
-    for (const std::string& channel : words.channels) line.append(channel).append(" | ");
-    return line.append(words.lamps);
+    append_status_line(line, display, language);
+    return line;
+}
+
+void append_status_line(std::string& line, const StatusDisplay& display, Language language) {
+    for (std::size_t channel = 0; channel < report::channel_names.size(); ++channel) {
+        report::append_channel_words(line, display, channel);
+        line.append(" | ");
+    }
+    report::append_lamp_words(line, display, language);
 }
 
 std::string configuration_text(const ReadAnswer& answer, Language language) {

@@ -21,6 +21,8 @@ namespace zelk20::cli {
 // texts of its six value labels, then the captions of the lit lamps.
 //   In1: 24,1 Vdc 2,35 Adc min 23,9 Vdc max 2,50 Adc [20,4 Vdc] [20,0 Adc] | In2: ... | Out: ... | hardware fault
 std::string status_line(const StatusDisplay& display, Language language);
+// The same, appended to `line`: the monitor keeps one line for all its frames.
+void append_status_line(std::string& line, const StatusDisplay& display, Language language);
 
 using report::port_place;
 

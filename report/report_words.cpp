@@ -35,24 +35,30 @@ std::string latin1_as_utf8(std::string_view text) {
 
 }  // namespace
 
-StatusWords status_words(const StatusDisplay& display, Language language) {
-    // Each string is built in place, once: the monitor makes these for
-    // every frame of a run that lasts months.
-    StatusWords words;
-    for (std::size_t channel = 0; channel < channel_names.size(); ++channel) {
-        auto label = [&](std::size_t group) -> const std::string& { return display.labels[3 * group + channel]; };
-        std::string& text = words.channels[channel];
-        text.reserve(72);
-        text.append(channel_names[channel]).append(": ").append(label(0)).append(" ").append(label(1));
-        text.append(" min ").append(label(2)).append(" max ").append(label(3));
-        text.append(" ").append(label(4)).append(" ").append(label(5));
-    }
+void append_channel_words(std::string& text, const StatusDisplay& display, std::size_t channel) {
+    auto label = [&](std::size_t group) -> const std::string& { return display.labels[3 * group + channel]; };
+    text.append(channel_names[channel]).append(": ").append(label(0)).append(" ").append(label(1));
+    text.append(" min ").append(label(2)).append(" max ").append(label(3));
+    text.append(" ").append(label(4)).append(" ").append(label(5));
+}
+
+void append_lamp_words(std::string& text, const StatusDisplay& display, Language language) {
+    bool none = true;
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
         if (!display.lamp_lit[lamp]) continue;
-        if (!words.lamps.empty()) words.lamps.append(", ");
-        words.lamps.append(text_of(lamp_captions[lamp], language));
+        if (!none) text.append(", ");
+        text.append(text_of(lamp_captions[lamp], language));
+        none = false;
     }
-    if (words.lamps.empty()) words.lamps = texts::no_alarm.in(language);
+    if (none) text.append(texts::no_alarm.in(language));
+}
+
+StatusWords status_words(const StatusDisplay& display, Language language) {
+    StatusWords words;
+    for (std::size_t channel = 0; channel < channel_names.size(); ++channel) {
+        append_channel_words(words.channels[channel], display, channel);
+    }
+    append_lamp_words(words.lamps, display, language);
     return words;
 }
 

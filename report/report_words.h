@@ -31,6 +31,10 @@ struct StatusWords {
     std::string lamps;
 };
 StatusWords status_words(const StatusDisplay& display, Language language);
+// The same, appended to `text` (the monitor writes them for every frame into
+// one line it keeps): a channel's words, 0 to 2 for In1, In2, Out; the lamps'.
+void append_channel_words(std::string& text, const StatusDisplay& display, std::size_t channel);
+void append_lamp_words(std::string& text, const StatusDisplay& display, Language language);
 
 // A loaded configuration in the parameter window's words: the thresholds,
 // the event rows of each signalling port with its output inversion, whether
