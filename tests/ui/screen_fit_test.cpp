@@ -1,6 +1,7 @@
 // The windows on screens smaller than their fixed layout (a laptop's screen at
 // 125 % to 200 %): every window's frame within the screen's available area,
-// every control inside its window and labels whole; and the rules behind it.
+// every control inside its window and labels whole, the parameter window's
+// "!" marks clear of the lists; and the rules behind it.
 // Run on the offscreen platform and under a window manager, at each scale
 // (QT_SCALE_FACTOR) and screen size the test is started with.
 #include <memory>
@@ -32,6 +33,7 @@ private slots:
     void onto_screen();
     void every_window_lies_within_the_screen();
     void remembered_history_place_comes_back_on_the_screen();
+    void threshold_marks_stand_clear_of_the_lists();
     void cleanup();
 
 private:
@@ -201,6 +203,34 @@ void ScreenFitTest::remembered_history_place_comes_back_on_the_screen() {
     control<QAction>(main, "verlauf")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(verlauf));
     QTRY_VERIFY2(screen.contains(verlauf->frameGeometry()), qPrintable(where(verlauf)));
+}
+
+// A write refused for empty fields shows all six "!" marks: each stands
+// beside its list with a gap, and on no list, however the fit made the
+// lists wider than the zoom (to keep "20,4" whole).
+void ScreenFitTest::threshold_marks_stand_clear_of_the_lists() {
+    ports.map(1, "/dev/zelk20-no-module");
+    program = std::make_unique<Program>();
+    TForm1* main = program->main();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    main->Button1Click();
+    Tpara* para = program->para();
+    QVERIFY(QTest::qWaitForWindowExposed(para));
+    para->Button2Click();
+    for (std::size_t k = 0; k < para->threshold_marks.size(); ++k) {
+        const QLabel* mark = para->threshold_marks[k];
+        const QComboBox* own = para->threshold_fields[k];
+        const QString seen = where(para) + " " + mark->objectName() + QString(" %1,%2 %3x%4").arg(mark->x())
+            .arg(mark->y()).arg(mark->width()).arg(mark->height()) + QString(", list to %1").arg(own->geometry().right());
+        QVERIFY2(mark->isVisible(), qPrintable(seen));
+        QVERIFY2(mark->x() > own->geometry().right() + 1, qPrintable(seen + ": no gap"));
+        QVERIFY2(mark->geometry().top() < own->geometry().bottom() && mark->geometry().bottom() > own->geometry().top(),
+                 qPrintable(seen + ": not on the list's line"));
+        for (const QComboBox* list : para->threshold_fields) {
+            QVERIFY2(!mark->geometry().intersects(list->geometry()), qPrintable(seen + " on " + list->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(ScreenFitTest)
