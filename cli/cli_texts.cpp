@@ -102,7 +102,7 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
   zelk20ctl ports
       One line per port COM1 to COM11: the device it reaches (or none) and
       what the system says about it (manufacturer, product, serial number);
-      on Linux also the program that holds it by its lock file, with its PID.
+      on Linux also the program that holds it by its lock file, with its PID.{}
   zelk20ctl report FILE.pdf [--port P] [--minutes N]
       The history window's service report as a PDF, without the windows, for
       {}: loads the module's configuration, monitors for N
@@ -248,7 +248,7 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Eine Zeile je Port COM1 bis COM11: das Gerät, das er erreicht (oder
       keines), und was das System darüber sagt (Hersteller, Produkt,
       Seriennummer); unter Linux auch das Programm, das ihn mit seiner
-      Sperrdatei belegt, mit seiner PID.
+      Sperrdatei belegt, mit seiner PID.{}
   zelk20ctl report DATEI.pdf [--port P] [--minutes N]
       Der Servicebericht des Verlaufsfensters als PDF, ohne die Fenster, etwa
       {}: lädt die Konfiguration des Moduls, beobachtet N

@@ -144,7 +144,8 @@ inline constexpr Message report_program_missing{"report braucht {} neben zelk20c
 std::string help_text(Language language);
 // The parts of the help that differ between Linux and Windows, in its order:
 // how a hanging --on-event command is ended, the settings file's service,
-// who runs a report unattended, the exit code of a stopped load or write.
-extern const std::array<Message, 4> help_on_this_system;
+// the ports' lines for adapters out of reach, who runs a report unattended,
+// the exit code of a stopped load or write.
+extern const std::array<Message, 5> help_on_this_system;
 
 }  // namespace zelk20::cli

@@ -221,7 +221,12 @@ check "report without zelk20-report.exe says where it looked, and writes nothing
 # its German comes as UTF-8.
 ctl --help --lang de
 ! grep -qE 'cron|Cron|/etc/zelk20|SIGTERM|Signal N' "$out" || code=1
-check "the German help speaks of Windows' own, in UTF-8" 0 "Rückgabewerte" "für die Aufgabenplanung" "130  Laden oder Schreiben durch Strg-C"
+check "the German help speaks of Windows' own, in UTF-8" 0 "Rückgabewerte" "für die Aufgabenplanung" "130  Laden oder Schreiben durch Strg-C" \
+  "Ein USB-Adapter, den Windows COM12 oder höher genannt hat" "eine COM-Anschlussnummer bis COM11 zu geben."
+# ports' line for an adapter numbered above COM11 is explained with its way out.
+ctl ports --help
+check "the help on ports tells of adapters numbered COM12 or above" 0 \
+  "A USB adapter that Windows numbered COM12 or above" "give it a COM port number up to COM11 in the" "Device Manager"
 
 # --modbus and --on-event: COM10's module (Uin1 alarm) read by the build
 # machine's mbpoll from zelk20ctl.exe's Modbus TCP server over Winsock, and

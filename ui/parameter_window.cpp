@@ -1,5 +1,8 @@
 #include "ui/parameter_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -153,7 +156,7 @@ void Tpara::take_port(const QString& port_name) {
 }
 
 void Tpara::setVisible(bool visible) {
-    if (visible) fit_to_screen(this, centralWidget(), window_corner);
+    if (visible) place_threshold_marks(fit_to_screen(this, centralWidget(), window_corner));
     QMainWindow::setVisible(visible);
     if (visible && !placed_) {
         placed_ = true;
@@ -259,6 +262,16 @@ void Tpara::build_threshold_grid(QWidget* area) {
         mark->setPalette(red);
         mark->hide();
         threshold_marks[k] = mark;
+    }
+}
+
+// Each "!" mark stands its gap to the right of its list as the list is:
+// fitted to a smaller screen, a list keeps room for its items and is wider
+// than its zoomed place, and would run into a mark zoomed with the rest.
+void Tpara::place_threshold_marks(double zoom) {
+    const int gap = std::max(1, static_cast<int>(std::lround(mark_gap * zoom)));
+    for (std::size_t k = 0; k < threshold_marks.size(); ++k) {
+        threshold_marks[k]->move(threshold_fields[k]->geometry().right() + 1 + gap, threshold_marks[k]->y());
     }
 }
 

@@ -110,6 +110,8 @@ private:
     void build_menu();
     void build_threshold_grid(QWidget* area);
     void build_event_grid(QWidget* area);
+    // The "!" marks beside their lists as fitted at `zoom`.
+    void place_threshold_marks(double zoom);
     void clear_window();
     void show_message(const zelk20::Message& message, const QColor& colour, const QString& suffix = {});
     // One attempt in the direction of load_mode, and its effect on the window.

@@ -183,6 +183,8 @@ TEST(Run, HelpListsTheExitCodesAndBadUsageExitsTwo) {
                              "4  diff: the module's configuration differs from the file"}) {
         EXPECT_NE(out.str().find(code), std::string::npos) << code;
     }
+    // Adapters numbered above COM11 are Windows' own: not spoken of here.
+    EXPECT_EQ(out.str().find("COM12"), std::string::npos);
     const std::vector<std::string_view> bad = {"read", "--port", "COM99"};
     EXPECT_EQ(run(bad, out, err), exit_bad_input);
     EXPECT_NE(err.str().find("there is no port COM99"), std::string::npos);

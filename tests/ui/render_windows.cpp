@@ -4,6 +4,7 @@
 // lamps lit (the red one included). Usage: render_windows OUTPUT_DIR
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -317,12 +318,14 @@ int main(int argc, char** argv) {
     run_events_for(1500);
     save(verlauf, "history_live.png");
     // The service report of the live window (its configuration loaded above), in both languages.
+    // Written without the file dialog: opened again, it keeps the last report
+    // selected, and a name put into its field does not undo that selection,
+    // so the English report went over the German one under its name.
     for (const auto& [language, name] : {std::pair{zelk20::Language::german, "report_de.pdf"},
                                          std::pair{zelk20::Language::english, "report_en.pdf"}}) {
         if (language == zelk20::Language::english) main_window->englischClick();
-        zelk20::test::answer_next_dialog(out.filePath(name));
-        verlauf->berichtClick();
-        log << out.filePath(name) << "\n";
+        const std::optional<QString> failed = verlauf->write_report(out.filePath(name));
+        log << out.filePath(name) << (failed ? " (not written: " + *failed + ")" : QString()) << "\n";
     }
     return 0;
 }

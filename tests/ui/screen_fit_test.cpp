@@ -1,8 +1,13 @@
 // The windows on screens smaller than their fixed layout (a laptop's screen at
 // 125 % to 200 %): every window's frame within the screen's available area,
-// every control inside its window and labels whole; and the rules behind it.
+// every control inside its window and labels whole, the parameter window's
+// "!" marks clear of the lists and the history legend's samples clear of
+// their names; and the rules behind it.
 // Run on the offscreen platform and under a window manager, at each scale
 // (QT_SCALE_FACTOR) and screen size the test is started with.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include <QAbstractButton>
@@ -11,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QImage>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
 
@@ -32,6 +39,8 @@ private slots:
     void onto_screen();
     void every_window_lies_within_the_screen();
     void remembered_history_place_comes_back_on_the_screen();
+    void threshold_marks_stand_clear_of_the_lists();
+    void legend_samples_stand_clear_of_their_names();
     void cleanup();
 
 private:
@@ -201,6 +210,86 @@ void ScreenFitTest::remembered_history_place_comes_back_on_the_screen() {
     control<QAction>(main, "verlauf")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(verlauf));
     QTRY_VERIFY2(screen.contains(verlauf->frameGeometry()), qPrintable(where(verlauf)));
+}
+
+// A write refused for empty fields shows all six "!" marks: each stands
+// beside its list with a gap, and on no list, however the fit made the
+// lists wider than the zoom (to keep "20,4" whole).
+void ScreenFitTest::threshold_marks_stand_clear_of_the_lists() {
+    ports.map(1, "/dev/zelk20-no-module");
+    program = std::make_unique<Program>();
+    TForm1* main = program->main();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    main->Button1Click();
+    Tpara* para = program->para();
+    QVERIFY(QTest::qWaitForWindowExposed(para));
+    para->Button2Click();
+    for (std::size_t k = 0; k < para->threshold_marks.size(); ++k) {
+        const QLabel* mark = para->threshold_marks[k];
+        const QComboBox* own = para->threshold_fields[k];
+        const QString seen = where(para) + " " + mark->objectName() + QString(" %1,%2 %3x%4").arg(mark->x())
+            .arg(mark->y()).arg(mark->width()).arg(mark->height()) + QString(", list to %1").arg(own->geometry().right());
+        QVERIFY2(mark->isVisible(), qPrintable(seen));
+        QVERIFY2(mark->x() > own->geometry().right() + 1, qPrintable(seen + ": no gap"));
+        QVERIFY2(mark->geometry().top() < own->geometry().bottom() && mark->geometry().bottom() > own->geometry().top(),
+                 qPrintable(seen + ": not on the list's line"));
+        for (const QComboBox* list : para->threshold_fields) {
+            QVERIFY2(!mark->geometry().intersects(list->geometry()), qPrintable(seen + " on " + list->objectName()));
+        }
+    }
+}
+
+// A legend entry's sample, as drawn at this scale: the columns of the
+// sample's colour end before the first dark (text) column after them.
+void ScreenFitTest::legend_samples_stand_clear_of_their_names() {
+    ports.map(1, "/dev/zelk20-no-module");
+    program = std::make_unique<Program>();
+    TForm1* main = program->main();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    control<QAction>(main, "verlauf")->trigger();
+    TVerlauf* verlauf = program->verlauf();
+    QVERIFY(QTest::qWaitForWindowExposed(verlauf));
+    const QList<QCheckBox*> entries = verlauf->findChildren<QCheckBox*>(QRegularExpression("^kurve_"));
+    QCOMPARE(entries.size(), 12);
+    for (QCheckBox* entry : entries) {
+        const QImage drawn = entry->grab().toImage();
+        const double ratio = drawn.devicePixelRatio();
+        // The sample's colour from its own picture, at the line's middle.
+        const QImage sample = entry->icon().pixmap(QSize(24, 12), 1.0).toImage();
+        const QColor colour = sample.pixelColor(sample.width() / 2, sample.height() / 2);
+        QVERIFY2(colour.alpha() == 255, qPrintable(entry->objectName() + ": no sample at its middle"));
+        const auto is_sample = [&colour](QColor seen) {
+            return std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                       std::abs(seen.blue() - colour.blue()) < 60;
+        };
+        const auto is_text = [](QColor seen) { return std::max({seen.red(), seen.green(), seen.blue()}) < 100; };
+        int sample_from = -1;
+        int sample_to = -1;
+        for (int x = 0; x < drawn.width(); ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (!is_sample(drawn.pixelColor(x, y))) continue;
+                if (sample_from < 0) sample_from = x;
+                sample_to = x;
+            }
+        }
+        QVERIFY2(sample_from >= 0, qPrintable(entry->objectName() + ": no sample drawn"));
+        int text_from = -1;
+        for (int x = sample_from; x < drawn.width() && text_from < 0; ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (is_text(drawn.pixelColor(x, y))) {
+                    text_from = x;
+                    break;
+                }
+            }
+        }
+        const QString seen = where(verlauf) + " " + entry->objectName() +
+                             QString(": sample %1 to %2, text from %3 (device pixels)").arg(sample_from).arg(sample_to).arg(text_from);
+        QVERIFY2(text_from >= 0, qPrintable(seen));
+        // At least two pixels of the window's between them.
+        QVERIFY2(text_from - sample_to - 1 >= std::lround(2 * ratio), qPrintable(seen));
+    }
 }
 
 QTEST_MAIN(ScreenFitTest)

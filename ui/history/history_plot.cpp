@@ -187,6 +187,7 @@ QLayout* HistoryPlot::build_legend() {
             auto* box = new QCheckBox(series_[k]->name(), this);
             box->setObjectName(QString("kurve_") + value_label_names[k].data());
             box->setIcon(line_icon(series_colour(k)));
+            box->setIconSize(legend_sample_size);
             box->setChecked(true);
             connect(box, &QCheckBox::toggled, this, [this, k](bool on) { set_series_visible(k, on); });
             series_boxes_[k] = box;
@@ -201,7 +202,7 @@ QLayout* HistoryPlot::build_legend() {
         threshold_lines_[k]->setLineStyle(QCPGraph::lsStepLeft);
     }
     auto* dashed = new QLabel(this);
-    dashed->setPixmap(dashed_icon().pixmap(24, 12));
+    dashed->setPixmap(dashed_icon().pixmap(legend_sample_size));
     auto* threshold_note = new QLabel(this);
     threshold_note->setObjectName("l_grenzwerte");
     auto* note_row = new QHBoxLayout;
@@ -212,7 +213,7 @@ QLayout* HistoryPlot::build_legend() {
     for (std::size_t lamp = 0; lamp < lamp_count; ++lamp) {
         auto* entry = new QWidget(this);
         auto* band = new QLabel(entry);
-        band->setPixmap(band_icon(band_colour(lamp)).pixmap(24, 12));
+        band->setPixmap(band_icon(band_colour(lamp)).pixmap(legend_sample_size));
         auto* caption = new QLabel(entry);
         // Named after the lamp whose alarm it is: mb1_1 to mb1_6, mb1_8.
         caption->setObjectName(QString("band_mb1_%1").arg(lamp + 1 < lamp_count ? lamp + 1 : 8));

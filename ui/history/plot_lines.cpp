@@ -67,33 +67,49 @@ QColor series_colour(std::size_t series) {
     return is_extreme(series) ? full.lighter(165) : full;
 }
 
+namespace {
+
+// A legend sample, drawn in the sample's own 24 x 12 units at each pixel
+// ratio a screen is likely to have, so that it is sharp and, shown at the
+// size of the sample (legend_sample_size), exactly that size at every scale.
+template <typename Draw>
+QIcon legend_sample(Draw draw) {
+    QIcon icon;
+    for (const int ratio : {1, 2, 3}) {
+        QPixmap picture(legend_sample_size * ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.scale(ratio, ratio);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
+}  // namespace
+
 // A short line in the series' colour, as its legend entry.
 QIcon line_icon(const QColor& colour) {
-    QPixmap picture(24, 12);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setPen(QPen(colour, 3));
-    painter.drawLine(2, 6, 22, 6);
-    return QIcon(picture);
+    return legend_sample([&colour](QPainter& painter) {
+        painter.setPen(QPen(colour, 3));
+        painter.drawLine(2, 6, 22, 6);
+    });
 }
 
 QIcon dashed_icon() {
-    QPixmap picture(24, 12);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
-    painter.drawLine(0, 6, 24, 6);
-    return QIcon(picture);
+    return legend_sample([](QPainter& painter) {
+        painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+        painter.drawLine(0, 6, 24, 6);
+    });
 }
 
 QIcon band_icon(const QColor& colour) {
-    QPixmap picture(24, 12);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setPen(QPen(colour.darker(140), 1));
-    painter.setBrush(colour);
-    painter.drawRect(2, 3, 20, 6);
-    return QIcon(picture);
+    return legend_sample([&colour](QPainter& painter) {
+        painter.setPen(QPen(colour.darker(140), 1));
+        painter.setBrush(colour);
+        painter.drawRect(2, 3, 20, 6);
+    });
 }
 
 PlotLines::PlotLines(std::span<QCPGraph* const> series, std::span<QCPGraph* const> thresholds)

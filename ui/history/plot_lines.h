@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QSize>
 
 #include "history/history.h"
 
@@ -22,6 +23,10 @@ namespace zelk20::ui {
 // The lowest voltages and highest currents (series 6 to 11).
 bool is_extreme(std::size_t series);
 QColor series_colour(std::size_t series);
+// The legend's samples, each shown at this size: a sample of another
+// aspect than its pictures is drawn wider than its room on a screen
+// at 200 % and runs into its name.
+inline constexpr QSize legend_sample_size{24, 12};
 // A short line in a series' colour, as its legend entry; a dashed one for the thresholds.
 QIcon line_icon(const QColor& colour);
 QIcon dashed_icon();
