@@ -8,7 +8,8 @@
 #   COM14  an FTDI adapter in SetupAPI's records, beyond the tool's reach
 # then the installer is run silently, the installed zelk20.exe started through
 # its Start menu entry (and, with ZELK20_SCREENSHOTS=DIR, photographed live in German and
-# English), and the uninstaller run. Needs the Windows Qt (scripts/windows-qt.sh).
+# English), and the uninstaller run. Last, the windows' fit is checked again on a
+# laptop's screen under openbox at 125 and 150 %. Needs the Windows Qt (scripts/windows-qt.sh).
 # Ends with "N passed, M failed" and exits non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -172,6 +173,20 @@ if wine reg query 'HKCU\Software\KORVA' >/dev/null 2>&1; then
   echo "left behind: the program's settings in the registry" >>"$out"
 fi
 check "the uninstaller leaves nothing behind" 0
+
+# The windows on a laptop's screen (1366x768, openbox) at the system's scales
+# of 125 and 150 %: the test program's fit check again at each, which says
+# the scale its windows stood at.
+laptop_screen
+for dpi in 120 144; do
+  system_scale "$dpi"
+  code=0
+  timeout 120 wine "$test_exe" every_window_lies_within_the_screen -o "$(windows_path "$work/fit-$dpi.txt"),txt" \
+    >"$work/fit-$dpi.out" 2>&1 </dev/null || code=$?
+  { cat "$work/fit-$dpi.txt" "$work/fit-$dpi.out"; } >"$out" 2>&1 || true
+  check "every window lies within a 1366x768 screen at $((dpi * 100 / 96)) % (LogPixels $dpi)" 0 \
+    "PASS   : WindowsGuiTest::every_window_lies_within_the_screen()" " at $(awk "BEGIN { print $dpi / 96 }")"
+done
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -63,6 +63,45 @@ declare_port() {  # instance id, port name, friendly name, maker
     wine reg add "$key\\Device Parameters" /v PortName /t REG_SZ /d "$2" /f
 } >>"$work/wine.log" 2>&1
 
+# A laptop's screen: Xvfb of 1366x768 with openbox as the window manager, on
+# the first free X display from 500, which DISPLAY is set to; both stopped
+# with the check.
+laptop_screen() {
+  local number server=""
+  for ((number = 500; number < 600; number++)); do
+    [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ] || continue
+    Xvfb ":$number" -screen 0 1366x768x24 -nolisten tcp >"$work/laptop-xvfb.log" 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X$number" ] && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$server" 2>/dev/null && break
+    server=""  # taken meanwhile by another server: the next number
+  done
+  [ -n "$server" ] || { echo "$check_name: no free X display for the laptop's screen" >&2; exit 2; }
+  export DISPLAY=":$number"
+  openbox >"$work/openbox.log" 2>&1 &
+  extra_cleanup+=("kill $! $server 2>/dev/null")
+}
+
+# The system's scale as Windows' display settings set it (LogPixels 96 =
+# 100 %, 120 = 125 %, 144 = 150 %). Wine's processes take it, and the X
+# display, when they start, so the server and its desktop are restarted.
+system_scale() {  # LogPixels
+  for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >"$work/wine.log" 2>&1 || {
+      cat "$work/wine.log"
+      echo "$check_name: wine could not set LogPixels to $1" >&2
+      exit 2
+    }
+  done
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p >/dev/null 2>&1
+}
+
 # Wine's drive Z: is the Linux root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 

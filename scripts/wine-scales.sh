@@ -19,21 +19,10 @@ done
 source scripts/wine-common.sh
 mkdir -p "$output"
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-server=$!
-export DISPLAY=$display
-sleep 1
-openbox >"$work/openbox.log" 2>&1 &
-manager=$!
-extra_cleanup+=("kill $manager $server 2>/dev/null")
+laptop_screen
 
 for dpi in "${dpis[@]}"; do
-  # The system's scale, as Windows' display settings set it.
-  for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
-    wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >"$work/wine.log" 2>&1
-  done
-  wineserver -w
+  system_scale "$dpi"
   wine "$program" >"$work/zelk20-$dpi.log" 2>&1 &
   started=$!
   sleep 20

@@ -124,7 +124,11 @@ double fit_to_screen(QWidget* window, QWidget* area, std::optional<QPoint> corne
     // The menu bar above the area, which does not zoom.
     const auto* main_window = qobject_cast<const QMainWindow*>(window);
     const QWidget* menu = main_window != nullptr && area != window ? main_window->menuWidget() : nullptr;
-    const QSize beside(0, menu != nullptr ? menu->sizeHint().height() : 0);
+    // The window's layout gives it its height for the window's width, which at
+    // a fractional scale can be a pixel more than its size hint says.
+    const int menu_height =
+        menu != nullptr ? std::max(menu->sizeHint().height(), menu->heightForWidth(room.width())) : 0;
+    const QSize beside(0, menu_height);
     const double zoom = fitting_zoom(content, beside.grownBy(frame), room);
     // A window that fits and was never zoomed keeps its controls untouched.
     if (zoom < 1.0 || zoomed_before) zoom_controls(area, zoom);

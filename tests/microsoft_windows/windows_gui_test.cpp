@@ -8,7 +8,10 @@
 // The same window sources as on Linux; what is tested here is what only
 // Windows does: \\.\COMk through the Win32 serial calls behind the windows'
 // timers, which ports exist and what Windows calls them, file names in UTF-16
-// with spaces and umlauts, the windows platform and its style.
+// with spaces and umlauts, the windows platform and its style, and how the
+// windows fit the screen at the system's scale (the check runs
+// every_window_lies_within_the_screen again on a laptop's screen at 125 % and
+// 150 %).
 #include <memory>
 
 #include <QAbstractItemView>
@@ -26,6 +29,7 @@
 #include "ui/history_window.h"
 #include "ui/main_window.h"
 #include "ui/parameter_window.h"
+#include "tests/support/window_fit.h"
 #include "tests/support/window_fixture.h"
 
 using namespace zelk20::test;
@@ -61,6 +65,7 @@ private slots:
     void file_under_a_path_with_space_and_umlaut();
     void history_collects_while_hidden();
     void languages_switch_by_the_flags();
+    void every_window_lies_within_the_screen();
 
 private:
     TForm1* main() const { return program->main(); }
@@ -225,6 +230,14 @@ void WindowsGuiTest::languages_switch_by_the_flags() {
     para()->close();
     QTest::mouseClick(control<QWidget>(main(), "deutsch"), Qt::LeftButton);
     QCOMPARE(control<QPushButton>(main(), "Button1")->text(), QString("Parametrierung"));
+}
+
+// At the system's scale (LogPixels) Windows gives Qt a screen of fewer
+// pixels and its own title bars around the windows. With COM1's values
+// shown, the value labels are checked whole with their texts in them.
+void WindowsGuiTest::every_window_lies_within_the_screen() {
+    QTRY_VERIFY_WITH_TIMEOUT(values_shown(main()), arrival_ms);
+    verify_every_window_within_the_screen(*program);
 }
 
 int main(int argc, char** argv) {

@@ -10,18 +10,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
 
 #include "tests/support/port_mapping.h"
+#include "tests/support/window_fit.h"
 #include "tests/support/window_fixture.h"
 #include "ui/screen_fit.h"
 #include "ui/window_place.h"
@@ -114,75 +114,10 @@ void ScreenFitTest::cleanup() {
     ports.restore();
 }
 
-namespace {
-
-QString where(const QWidget* window) {
-    const QRect outer = window->frameGeometry();
-    const QRect screen = window->screen()->availableGeometry();
-    return QString("%1: %2,%3 %4x%5 on %6x%7 at %8").arg(window->objectName()).arg(outer.x()).arg(outer.y())
-        .arg(outer.width()).arg(outer.height()).arg(screen.width()).arg(screen.height())
-        .arg(window->devicePixelRatioF());
-}
-
-// Every control of a window of fixed layout that is used or read inside the
-// window, and every label as wide as its text. A picture may be cut (the info
-// window's banner is, by its layout), but stands in the window. A check box's
-// square whole.
-void verify_reachable(QWidget* window) {
-    for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (control->window() != window || !control->isVisibleTo(window)) continue;
-        const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
-        const bool used_or_read = qobject_cast<QAbstractButton*>(control) != nullptr ||
-                                  qobject_cast<QComboBox*>(control) != nullptr || qobject_cast<QLabel*>(control) != nullptr;
-        QVERIFY2(used_or_read ? window->rect().contains(place) : window->rect().contains(place.center()),
-                 qPrintable(where(window) + " " + control->objectName()));
-        if (auto* box = qobject_cast<QCheckBox*>(control); box != nullptr && box->text().isEmpty()) {
-            QVERIFY2(box->width() >= box->sizeHint().width() && box->height() >= box->sizeHint().height(),
-                     qPrintable(where(window) + " " + box->objectName() + " cut"));
-        }
-        if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !label->wordWrap()) {
-            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
-                     qPrintable(where(window) + " " + label->objectName() + " cut: " + label->text()));
-        }
-    }
-}
-
-}  // namespace
-
 void ScreenFitTest::every_window_lies_within_the_screen() {
     ports.map(1, "/dev/zelk20-no-module");
     program = std::make_unique<Program>();
-    TForm1* main = program->main();
-    main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main));
-    const QRect screen = main->screen()->availableGeometry();
-    QTRY_VERIFY2(screen.contains(main->frameGeometry()), qPrintable(where(main)));
-    verify_reachable(main);
-    // Where the window fits as built (a screen at least 800 high), its layout is the built one.
-    if (screen.height() >= 800 && screen.width() >= 900) {
-        QCOMPARE(control<QWidget>(main, "client")->size(), QSize(811, 627));
-    }
-
-    for (const bool english : {false, true}) {
-        if (english) main->englischClick();
-        control<QAction>(main, "speicher_datei")->trigger();
-        QVERIFY(QTest::qWaitForWindowExposed(program->info()));
-        QTRY_VERIFY2(screen.contains(program->info()->frameGeometry()), qPrintable(where(program->info())));
-        verify_reachable(program->info());
-
-        control<QAction>(main, "verlauf")->trigger();
-        QVERIFY(QTest::qWaitForWindowExposed(program->verlauf()));
-        QTRY_VERIFY2(screen.contains(program->verlauf()->frameGeometry()), qPrintable(where(program->verlauf())));
-
-        main->Button1Click();
-        Tpara* para = program->para();
-        QVERIFY(QTest::qWaitForWindowExposed(para));
-        QTRY_VERIFY2(screen.contains(para->frameGeometry()), qPrintable(where(para)));
-        verify_reachable(para);
-        para->close();
-        QTRY_VERIFY(main->isEnabled());
-        verify_reachable(main);
-    }
+    verify_every_window_within_the_screen(*program);
 }
 
 // A size and place the history window kept at another scale or on another
