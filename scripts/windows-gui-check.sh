@@ -83,6 +83,12 @@ if ! grep -q '^Totals: .* 0 failed' "$out" || [ "$code" -ne 0 ]; then
 fi
 check "the Windows test program ends with exit 0 and its totals" 0 "Totals: "
 
+# Its file dialogs came and went: the key Qt keeps for all its programs'
+# dialogs, not there before, is not there after them either.
+code=0
+if wine reg query 'HKCU\Software\QtProject' >"$out" 2>&1; then code=1; fi
+check "the file dialogs leave nothing under HKCU\\Software\\QtProject" 0
+
 # The installer, silently; then the installed program from its place.
 setup=$(echo build-windows-gui/zelk20-*-win64-setup.exe)
 installed="$WINEPREFIX/drive_c/Program Files/ZELK20 service tool"

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTreeView>
 
+#include "ui/shared_dialog_state.h"
+
 namespace zelk20::ui {
 
 namespace {
@@ -100,8 +102,10 @@ void fit_columns(QFileDialog* dialog) {
 }  // namespace
 
 QFileDialog* make_dialog(QWidget* parent, const char* name) {
+    const SharedDialogState& found = SharedDialogState::as_found();  // before a dialog reads it
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(name);
+    QObject::connect(dialog, &QObject::destroyed, [&found] { found.put_back(); });
     // Qt's own dialog only; the system's own dialog has its own.
     dialog->setIconProvider(icons_by_name());
     fit_columns(dialog);

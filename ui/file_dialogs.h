@@ -12,7 +12,8 @@ class QWidget;
 // run to run, unless it is one of the system's views of the kernel and its
 // devices: /proc, /sys, /dev), offers again the file it returned last in
 // this run, tells the files' types by their names without reading them, and
-// leaves nothing of itself behind when it closes.
+// leaves nothing of itself behind when it closes; when it goes, the state Qt
+// keeps for all its programs' dialogs is put back as the program found it.
 namespace zelk20::ui {
 
 // A file dialog of `parent`'s, named for the tests and for what it remembers.

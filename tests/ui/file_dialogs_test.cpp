@@ -15,6 +15,7 @@
 
 #include "tests/support/window_fixture.h"
 #include "ui/file_dialogs.h"
+#include "ui/shared_dialog_state.h"
 
 using namespace zelk20::test;
 using zelk20::ui::make_dialog;
@@ -31,6 +32,7 @@ private slots:
     void system_folders_are_not_kept();
     void system_folder_kept_before_is_not_opened();
     void first_dialog_opens_in_the_documents();
+    void shared_dialog_state_is_put_back_as_found();
 
 private:
     // Where a dialog of `window` named `name` opens when it has returned no file yet, as in a new run.
@@ -136,6 +138,36 @@ void FileDialogsTest::first_dialog_opens_in_the_documents() {
     }
     QCOMPARE(without, QDir(home.path()).absolutePath());
     QCOMPARE(with, QDir(home.filePath("Documents")).absolutePath());
+}
+
+// Qt's dialogs write their state where all Qt programs keep theirs when they
+// go; the program puts it back as it found it: gone when it was not there,
+// another program's values as they were when it was.
+void FileDialogsTest::shared_dialog_state_is_put_back_as_found() {
+    using zelk20::ui::SharedDialogState;
+    const QString shared = QSettings(QSettings::UserScope, "QtProject").fileName();
+    QFile::remove(shared);
+    {
+        QWidget window;
+        opening_folder(&window, "dialog");
+    }  // the dialog goes with its window, and Qt writes
+    QVERIFY2(!QFile::exists(shared), qPrintable(shared));
+
+    {
+        QSettings other(QSettings::UserScope, "QtProject");
+        other.setValue("FileDialog/lastVisited", "file:///another/program");
+        other.setValue("Elsewhere/kept", 7);
+    }
+    const SharedDialogState found = SharedDialogState::take();
+    {
+        QWidget window;
+        opening_folder(&window, "dialog");
+    }
+    found.put_back();
+    const QSettings after(QSettings::UserScope, "QtProject");
+    QCOMPARE(after.value("FileDialog/lastVisited").toString(), QString("file:///another/program"));
+    QVERIFY2(!after.contains("FileDialog/history"), "no value of ours stays");
+    QCOMPARE(after.value("Elsewhere/kept").toInt(), 7);
 }
 
 QTEST_MAIN(FileDialogsTest)
