@@ -3,6 +3,8 @@
 # build machine mapped into Windows' port table, and the pass/fail tally.
 # The caller sets `check_name` and has built build/sim/zelk20-sim.
 
+source scripts/x-display.sh
+
 command -v wine >/dev/null || { echo "$check_name: wine is not installed (apt-get install wine wine64)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk20-wine.XXXXXX")
@@ -67,21 +69,9 @@ declare_port() {  # instance id, port name, friendly name, maker
 # the first free X display from 500, which DISPLAY is set to; both stopped
 # with the check.
 laptop_screen() {
-  local number server=""
-  for ((number = 500; number < 600; number++)); do
-    [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ] || continue
-    Xvfb ":$number" -screen 0 1366x768x24 -nolisten tcp >"$work/laptop-xvfb.log" 2>&1 &
-    server=$!
-    for _ in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$number" ] && break
-      kill -0 "$server" 2>/dev/null || break
-      sleep 0.05
-    done
-    [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$server" 2>/dev/null && break
-    server=""  # taken meanwhile by another server: the next number
-  done
-  [ -n "$server" ] || { echo "$check_name: no free X display for the laptop's screen" >&2; exit 2; }
-  export DISPLAY=":$number"
+  start_xvfb 1366x768 500-599 "$work/laptop-xvfb.log" ||
+    { echo "$check_name: no free X display for the laptop's screen" >&2; exit 2; }
+  local server=$xvfb_server
   openbox >"$work/openbox.log" 2>&1 &
   extra_cleanup+=("kill $! $server 2>/dev/null")
 }

@@ -21,21 +21,9 @@ stop() {
 }
 trap stop EXIT
 
-for ((number = ${range%-*}; number <= ${range#*-}; number++)); do
-  [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ] || continue
-  Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  server=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$number" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$server" 2>/dev/null; then
-    export DISPLAY=":$number"
-    break
-  fi
-  server=  # taken meanwhile by another server: the next number
-done
+source "$(dirname "$0")/../../scripts/x-display.sh"
+start_xvfb "$size" "$range" "$work/xvfb.log" || true
+server=$xvfb_server
 [ -n "$server" ] || { echo "under_window_manager: no free X display in $range" >&2; exit 1; }
 
 openbox >"$work/openbox.log" 2>&1 &
