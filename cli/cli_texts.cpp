@@ -114,8 +114,8 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       file is replaced only by a whole report. Ctrl-C ends the monitoring
       early and the report is written from what came. Meanwhile a terminal
       shows the time left and the frames taken; into a file or a pipe a
-      line says so each minute. Drawn by
-      zelk20-report, which must lie beside zelk20ctl.
+      line says so each minute. Drawn by the
+      zelk20 program, which must lie beside zelk20ctl.
 
 Options
   --port P     COM1 to COM11 (as the windows map them, see ports) or a
@@ -133,7 +133,7 @@ Exit codes
      written all the same)
   2  bad input: usage, a faulty file (with its code), a file that cannot be
      written (the CSV's rows lost, the standard output full), a Modbus port
-     that cannot be had; or zelk20-report is missing
+     that cannot be had; or zelk20 is missing beside zelk20ctl
   3  the port cannot be opened (absent, permission denied, in use, not a
      serial port)
   4  diff: the module's configuration differs from the file
@@ -261,8 +261,8 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Bericht ersetzt. Strg-C beendet das Beobachten früher, der Bericht wird
       aus dem Gekommenen geschrieben. Währenddessen zeigt ein Terminal die
       verbleibende Zeit und die aufgenommenen Rahmen; in eine Datei oder
-      Pipe sagt es eine Zeile je Minute. Gezeichnet von zelk20-report, das neben
-      zelk20ctl liegen muss.
+      Pipe sagt es eine Zeile je Minute. Gezeichnet vom Programm zelk20, das
+      neben zelk20ctl liegen muss.
 
 Optionen
   --port P     COM1 bis COM11 (wie in den Fenstern, siehe ports) oder ein
@@ -280,7 +280,7 @@ Rückgabewerte
      Bericht wird trotzdem geschrieben)
   2  falsche Eingabe: Aufruf, fehlerhafte Datei (mit ihrem Code), Datei nicht
      schreibbar (Zeilen der CSV verloren, Standardausgabe voll), ein
-     Modbus-Port, der sich nicht öffnen lässt; oder zelk20-report fehlt
+     Modbus-Port, der sich nicht öffnen lässt; oder zelk20 fehlt neben zelk20ctl
   3  der Port lässt sich nicht öffnen (fehlt, keine Berechtigung, belegt,
      keine serielle Schnittstelle)
   4  diff: die Konfiguration des Moduls weicht von der Datei ab

@@ -134,7 +134,7 @@ inline constexpr Message report_written{"Bericht geschrieben: {}", "report writt
 // While the report watches: the time left and the frames taken so far.
 inline constexpr Message report_progress{"Bericht: noch {}, {} Rahmen aufgenommen", "report: {} left, {} frames taken"};
 inline constexpr Message report_not_written{"Bericht {} lässt sich nicht schreiben: {}", "cannot write the report {}: {}"};
-// The report draws with Qt, in a program of its own beside zelk20ctl; the system's reason goes last.
+// The report draws with Qt, in the zelk20 program beside zelk20ctl; the system's reason goes last.
 inline constexpr Message report_program_missing{"report braucht {} neben zelk20ctl: {}",
                                                 "report needs {} beside zelk20ctl: {}"};
 }  // namespace texts

@@ -16,8 +16,7 @@
 namespace zelk20::cli {
 
 // What report gathers, and the drawing of the report from it: the history
-// window's service report, in zelk20-report, the one program of the command
-// line's that has Qt.
+// window's service report, drawn by the zelk20 program, which has Qt.
 class ReportDrawing {
 public:
     virtual ~ReportDrawing() = default;
@@ -36,7 +35,7 @@ public:
 
 // Runs zelk20ctl with the arguments after the program name: results on
 // `out`, messages on `err`. Returns the exit code. report needs `drawing`;
-// without it, zelk20-report takes the command over.
+// without it, the zelk20 program takes the command over.
 int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
         ReportDrawing* drawing = nullptr);
 
@@ -50,8 +49,14 @@ int ports(const Options& options, std::ostream& out);
 // The report's file claimed, the configuration read, a monitor run of
 // --minutes, then the report drawn and put in the file's place.
 int draw_report(const Options& options, std::ostream& err, ReportDrawing& drawing);
-// zelk20-report, beside this program, run with `arguments` in place of this
-// one; returns only when it cannot be started, with the exit code.
+// The first argument with which zelk20ctl starts the zelk20 program to carry
+// out a report: the command's own arguments follow it. Not an option a user
+// gives; zelk20 takes it only as its first argument.
+inline constexpr char report_hand_over_argument[] = "--zelk20ctl-report";
+
+// The zelk20 program beside this one carries out the report with
+// `arguments`, and this one ends with its exit code (on POSIX it takes this
+// one's place); the exit code when it cannot be started.
 int hand_report_over(const std::vector<std::string>& arguments, Language language, std::ostream& err);
 
 }  // namespace zelk20::cli

@@ -13,7 +13,7 @@ namespace zelk20::cli {
 
 namespace {
 
-constexpr char report_program[] = "zelk20-report";
+constexpr char report_program[] = "zelk20";
 
 // Beside this program's own file, wherever it was started from (installed or in the build folder).
 std::filesystem::path beside_this_program(const char* name) {
@@ -28,6 +28,7 @@ int hand_report_over(const std::vector<std::string>& arguments, Language languag
     const std::string program = beside_this_program(report_program).string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(report_hand_over_argument));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     // What was written so far goes out before the other program takes over the streams.

@@ -16,7 +16,32 @@ namespace zelk20::cli {
 
 namespace {
 
-constexpr wchar_t report_program[] = L"zelk20-report.exe";
+constexpr wchar_t report_program[] = L"zelk20.exe";
+
+using Handle = std::unique_ptr<void, decltype(&::CloseHandle)>;
+
+// A copy of one of this program's standard handles that the child inherits;
+// none where this program has none.
+class InheritedHandle {
+public:
+    explicit InheritedHandle(DWORD which) {
+        const HANDLE own = ::GetStdHandle(which);
+        if (own == nullptr || own == INVALID_HANDLE_VALUE) return;
+        if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy_, 0, TRUE,
+                               DUPLICATE_SAME_ACCESS)) {
+            copy_ = nullptr;
+        }
+    }
+    ~InheritedHandle() {
+        if (copy_ != nullptr) ::CloseHandle(copy_);
+    }
+    InheritedHandle(const InheritedHandle&) = delete;
+    InheritedHandle& operator=(const InheritedHandle&) = delete;
+    HANDLE get() const { return copy_; }
+
+private:
+    HANDLE copy_ = nullptr;
+};
 
 // The arguments come in the system's code page, as the C runtime gave them to main.
 std::wstring wide(const std::string& text) {
@@ -48,8 +73,12 @@ std::string last_error_text() {
 
 }  // namespace
 
-// Windows cannot replace a running program: zelk20-report runs as a child in
-// the same console, which Ctrl-C reaches too; this one waits and ends with its code.
+// Windows cannot replace a running program: zelk20.exe runs as a child and
+// this one waits and ends with its code. zelk20.exe is a windowed program,
+// which gets no console of its own: it is given this one's standard handles,
+// and joins this one's console, so that Ctrl-C reaches both (this one then
+// waits for the report written from what came). A job ends it with this one
+// when this one is ended otherwise (its console closed, the task ended).
 int hand_report_over(const std::vector<std::string>& arguments, Language language, std::ostream& err) {
     std::wstring self(MAX_PATH, L'\0');
     const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
@@ -57,23 +86,39 @@ int hand_report_over(const std::vector<std::string>& arguments, Language languag
     const std::wstring program = self.substr(0, self.find_last_of(L"\\/") + 1) + report_program;
     std::wstring command_line;
     append_argument(command_line, program);
+    append_argument(command_line, wide(report_hand_over_argument));
     for (const std::string& argument : arguments) append_argument(command_line, wide(argument));
 
-    // What was written so far goes out before the other program writes to the same console.
+    // What was written so far goes out before the other program writes to the same place.
     std::cout.flush();
     err.flush();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    const InheritedHandle input(STD_INPUT_HANDLE);
+    const InheritedHandle output(STD_OUTPUT_HANDLE);
+    const InheritedHandle errors(STD_ERROR_HANDLE);
+    startup.hStdInput = input.get();
+    startup.hStdOutput = output.get();
+    startup.hStdError = errors.get();
+    const Handle job(::CreateJobObjectW(nullptr, nullptr), &::CloseHandle);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    // This program holds no other inheritable handle yet: the port is not open.
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                          &process)) {
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                          nullptr, &startup, &process)) {
         err << "zelk20ctl: " << fill(texts::report_program_missing.in(language), {narrow(program), last_error_text()})
             << '\n';
         return exit_bad_input;
     }
-    using Handle = std::unique_ptr<void, decltype(&::CloseHandle)>;
     const Handle child(process.hProcess, &::CloseHandle);
     const Handle child_thread(process.hThread, &::CloseHandle);
+    if (job) ::AssignProcessToJobObject(job.get(), child.get());
+    ::ResumeThread(child_thread.get());
     ::WaitForSingleObject(child.get(), INFINITE);
     DWORD code = exit_bad_input;
     ::GetExitCodeProcess(child.get(), &code);

@@ -1,76 +1,14 @@
-// zelk20-report: zelk20ctl report, which draws the history window's service
-// report and so needs Qt's drawing; zelk20ctl hands the command over to it so
-// that its other commands do without Qt. It shows no window; on Linux it
-// needs no display either (a cabinet computer's cron job has none).
-#include <iostream>
+// zelk20: the windows, or a report zelk20ctl hands over. One program, so that
+// the report's drawing needs no second copy of Qt beside zelk20ctl.
 #include <string_view>
-#include <vector>
-
-#include <QApplication>
-#include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include "cli/commands.h"
-#include "process/terminal.h"
-#include "ui/file_saving.h"
-#include "ui/history_window.h"
+#include "report_drawing/report_drawing.h"
 #include "ui/program.h"
 
-namespace {
-
-// What the command gathers, into a history window that is never shown.
-class HistoryDrawing : public zelk20::cli::ReportDrawing {
-public:
-    void handed_over() override { verlauf_.handed_over(); }
-    void handed_back() override { verlauf_.handed_back(); }
-    void configuration_read(const zelk20::ReadAnswer& answer) override {
-        history_takes_configuration(&verlauf_, answer);
-    }
-    void port_in_use(const std::string& port, const std::string& device) override {
-        verlauf_.port_in_use(QString::fromStdString(port), QString::fromStdString(device));
-    }
-    void frame_taken(const zelk20::StatusValues& values) override { verlauf_.frame_taken(values); }
-    void watchdog_tick(bool silent) override { verlauf_.watchdog_tick(silent); }
-    std::optional<std::string> write(zelk20::FileReplacement& place, std::chrono::seconds span,
-                                     zelk20::Language language) override {
-        verlauf_.apply_language(language);
-        verlauf_.show_last(span);
-        const std::optional<QString> failed =
-            zelk20::ui::fill_place(place, [this](QFile& out) { return verlauf_.draw_report(out); });
-        if (!failed) return std::nullopt;
-        return failed->toStdString();
-    }
-
-private:
-    TVerlauf verlauf_;
-};
-
-// Qt's notes on its own set-up: a cron job has no runtime folder, which the
-// report does not use, and its mail should carry the command's lines only.
-void pass_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg || type == QtInfoMsg) return;
-    if (message.contains("XDG_RUNTIME_DIR")) return;
-    std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << '\n';
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", ZELK20_DRAWING_PLATFORM);
-    qInstallMessageHandler(pass_qt_message);
-    zelk20::use_utf8_console();
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName("KORVA");
-    QApplication::setApplicationName("ZELK20 report");
-    QApplication::setApplicationVersion(program_version);
-    // No settings kept: the window user's arrangement does not shape the
-    // report, and the run leaves nothing behind (on Windows, opening the
-    // settings alone makes a registry key).
-    const QTemporaryDir no_settings;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, no_settings.path());
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    HistoryDrawing drawing;
-    return zelk20::cli::run(arguments, std::cout, std::cerr, &drawing);
+    if (argc > 1 && std::string_view(argv[1]) == zelk20::cli::report_hand_over_argument) {
+        return zelk20::report_drawing::draw_handed_over_report(argc, argv);
+    }
+    return open_windows(argc, argv);
 }

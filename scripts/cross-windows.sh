@@ -24,5 +24,5 @@ calls=(CreateFileA GetFileType SetupComm GetCommState SetCommState SetCommTimeou
 for call in "${calls[@]}"; do
   grep -qw "$call" <<<"$imports" || { echo "cross-windows: $exe does not import $call" >&2; exit 1; }
 done
-[ -f build-windows/cli/zelk20ctl.exe ] || { echo "cross-windows: zelk20ctl.exe was not built" >&2; exit 1; }
+[ -f build-windows/bin/zelk20ctl.exe ] || { echo "cross-windows: zelk20ctl.exe was not built" >&2; exit 1; }
 echo "cross-windows: built $exe, importing the ten kernel32 serial calls and the port list's $((${#calls[@]} - 10)) calls, and zelk20ctl.exe"

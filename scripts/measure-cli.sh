@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 seconds=${1:-600}
-ctl=build/cli/zelk20ctl
+ctl=build/bin/zelk20ctl
 work=$(mktemp -d /tmp/zelk20-measure.XXXXXX)
 build/sim/zelk20-sim --link "$work/com1" >"$work/sim.log" 2>&1 &
 sim=$!

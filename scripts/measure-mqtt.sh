@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-ctl=${ZELK20CTL:-$PWD/build/cli/zelk20ctl}
+ctl=${ZELK20CTL:-$PWD/build/bin/zelk20ctl}
 sim=$PWD/build/sim/zelk20-sim
 work=$(mktemp -d /tmp/zelk20-measure-mqtt.XXXXXX)
 pids=()

@@ -19,20 +19,20 @@ export ZELK20_COM1="$work/com1"
 echo "run: simulated module on $(readlink "$work/com1"), mapped to COM1"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/ui/zelk20
+  build/bin/zelk20
 elif [ -n "${ZELK20_SCREENSHOT:-}" ]; then
   shot="$work/zelk20.png"
   keep_work=1
   echo "run: no display; running zelk20 for 5 s under Xvfb"
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c "
-    build/ui/zelk20 & program=\$!
+    build/bin/zelk20 & program=\$!
     sleep 5
     build/tests/screen_grab '$shot'
     kill \$program" 2>/dev/null
   echo "run: screenshot of the live program: $shot"
 else
   echo "run: no display, so instead of the windows: zelk20ctl monitor on COM1 for 5 s"
-  build/cli/zelk20ctl monitor --port COM1 --seconds 5
+  build/bin/zelk20ctl monitor --port COM1 --seconds 5
   echo "run: and its configuration: zelk20ctl read"
-  build/cli/zelk20ctl read --port COM1
+  build/bin/zelk20ctl read --port COM1
 fi

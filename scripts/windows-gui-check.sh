@@ -50,8 +50,8 @@ declare_port 'USB\VID_0403&PID_6001\A1B2C3' COM14 'USB Serial Port (COM14)' FTDI
   { cat "$work/wine.log"; echo "windows-gui-check: could not declare COM14" >&2; exit 2; }
 
 # What Explorer and a copy onto a laptop see of the programs.
-exe=build-windows-gui/ui/zelk20.exe
-ctl_exe=build-windows-gui/cli/zelk20ctl.exe
+exe=build-windows-gui/bin/zelk20.exe
+ctl_exe=build-windows-gui/bin/zelk20ctl.exe
 code=0
 { x86_64-w64-mingw32-objdump -p "$exe" | grep Subsystem; x86_64-w64-mingw32-objdump -p "$ctl_exe" | grep Subsystem; } >"$out"
 check "zelk20.exe is a windowed program, zelk20ctl.exe a console one" 0 "(Windows GUI)" "(Windows CUI)"
@@ -61,7 +61,9 @@ check "zelk20.exe carries its version resource" 0 "ZELK20 service tool" "$versio
 code=0
 unzip -l build-windows-gui/zelk20-*-win64.zip >"$out"
 ! grep -qi '\.dll$' "$out" || code=1
-check "the zip holds the programs, licence and README, and no DLL" 0 zelk20.exe zelk20ctl.exe zelk20-report.exe \
+# One copy of Qt: the reports are drawn by zelk20.exe, not a program of their own.
+[ "$(grep -c '\.exe$' "$out")" -eq 2 ] || code=1
+check "the zip holds the two programs, licence and README, and no DLL" 0 zelk20.exe zelk20ctl.exe \
   LICENSE.txt README.txt
 
 # The test program; Qt Test writes its log to a file (a program without a
@@ -95,8 +97,9 @@ installed="$WINEPREFIX/drive_c/Program Files/ZELK20 service tool"
 code=0
 timeout 120 wine "$setup" /S >"$out" 2>&1 </dev/null || code=$?
 ls "$installed" >>"$out" 2>&1 || true
-check "the installer puts the programs, licence and uninstaller in Program Files" 0 \
-  zelk20.exe zelk20ctl.exe zelk20-report.exe LICENSE.txt README.txt Uninstall.exe
+[ "$(ls "$installed" | grep -c -i '\.exe$')" -eq 3 ] || code=1
+check "the installer puts the two programs, licence and uninstaller in Program Files" 0 \
+  zelk20.exe zelk20ctl.exe LICENSE.txt README.txt Uninstall.exe
 code=0
 find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' >"$out" 2>&1
 check "the installer adds a Start menu entry" 0 "ZELK20 service tool/ZELK20 service tool.lnk"
@@ -111,8 +114,9 @@ code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" monitor --port COM10 --frames 2 >"$out" 2>&1 || code=$?
 check "the installed zelk20ctl.exe reaches COM10" 0 "| Uin1<Power Good" "2 frames shown"
 
-# report, handed to the zelk20-report.exe beside it: the PDF of COM10's run,
-# to a folder with a space and an umlaut in its name.
+# report, handed to the zelk20.exe beside it: the PDF of COM10's run, to a
+# folder with a space and an umlaut in its name; zelk20.exe's lines reach
+# zelk20ctl.exe's output.
 report_dir="$work/Berichte Schaltschrank Ü3"
 mkdir -p "$report_dir"
 code=0

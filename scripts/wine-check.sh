@@ -30,7 +30,7 @@ if ! cmake --build build --target zelk20-sim -j"$(nproc)" >"$work/build.log" 2>&
   echo "wine-check: the simulated module did not build" >&2
   exit 2
 fi
-exe=build-windows/cli/zelk20ctl.exe
+exe=build-windows/bin/zelk20ctl.exe
 
 start_module COM1
 start_module COM3 --silent
@@ -210,12 +210,12 @@ check "read of the silent COM3 exits 1 after 13 attempts" 1 "(13 attempts)"
 ctl write --defaults --port COM3
 check "write to the silent COM3 exits 1 after 13 attempts" 1 "(13 attempts)"
 
-# The report is drawn by zelk20-report.exe, which this build without Qt
-# lacks: zelk20ctl.exe says where it looked, and writes nothing.
+# The report is drawn by zelk20.exe, which this build without Qt lacks:
+# zelk20ctl.exe says where it looked, and writes nothing.
 ctl report "$(windows_path "$work/visit.pdf")" --port COM1
 [ ! -e "$work/visit.pdf" ] || code=1
-check "report without zelk20-report.exe says where it looked, and writes nothing" 2 "report needs " \
-  "\\cli\\zelk20-report.exe beside zelk20ctl: "
+check "report without zelk20.exe says where it looked, and writes nothing" 2 "report needs " \
+  "\\bin\\zelk20.exe beside zelk20ctl: "
 
 # The help says what holds on Windows (no cron, no /etc, no signals), and
 # its German comes as UTF-8.

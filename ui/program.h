@@ -26,6 +26,11 @@ struct ProgramWindows {
 // window, runs the event loop and deletes the four windows afterwards.
 ProgramWindows start_program();
 
+// The program as a user starts it: --help and --version answered, or the
+// windows opened and the event loop run until the main window closes.
+// Returns the program's exit code.
+int open_windows(int argc, char** argv);
+
 // A configuration the parameter window read, for the history: its event
 // with the module's version and Fa number, and the service report's set.
 void history_takes_configuration(TVerlauf* verlauf, const zelk20::ReadAnswer& answer);

@@ -879,7 +879,7 @@ TEST_F(Zelk20ctl, ReportOntoAFullDiskExitsTwoAndLeavesNoPdf) {
     EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{"filler"});
 }
 
-// zelk20ctl hands report to the drawing program beside it; without it, it
+// zelk20ctl hands report to the zelk20 program beside it; without it, it
 // says where it looked and writes nothing.
 TEST_F(Zelk20ctl, ReportWithoutItsDrawingProgramSaysWhereItLookedAndExitsTwo) {
     const fs::path alone = temp.path() / "alone";
@@ -889,7 +889,7 @@ TEST_F(Zelk20ctl, ReportWithoutItsDrawingProgramSaysWhereItLookedAndExitsTwo) {
     const ProgramRun run = run_program((alone / "zelk20ctl").string(), {"report", file.string(), "--lang", "de"},
                                        temp.path());
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_TRUE(contains(run.err, "report braucht " + (alone / "zelk20-report").string() +
+    EXPECT_TRUE(contains(run.err, "report braucht " + (alone / "zelk20").string() +
                                       " neben zelk20ctl: No such file or directory"))
         << run.err;
     EXPECT_FALSE(fs::exists(file));

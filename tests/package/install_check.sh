@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "install check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for program in zelk20 zelk20ctl zelk20-report zelk20-sim; do
+for program in zelk20 zelk20ctl zelk20-sim; do
   [ -x "$work/prefix/bin/$program" ] || fail "bin/$program missing"
 done
 desktop=$work/prefix/share/applications/zelk20.desktop
@@ -29,7 +29,7 @@ grep -q "^ExecStart=$work/prefix/bin/zelk20ctl monitor " "$unit" || fail "the un
 # its first match, and the writer's broken pipe would fail the check.
 help=$("$work/prefix/bin/zelk20ctl" --help) || fail "installed zelk20ctl --help"
 grep -q '^Exit codes' <<<"$help" || fail "installed zelk20ctl --help lacks its exit codes"
-# report is handed to the zelk20-report beside it: a port that is not there is
+# report is handed to the zelk20 beside it: a port that is not there is
 # that program's answer (3), not a missing program (2).
 status=0
 "$work/prefix/bin/zelk20ctl" report "$work/report.pdf" --port "$work/no-such-tty" 2>"$work/report.err" || status=$?
@@ -42,7 +42,7 @@ qt_libraries=$(ldd "$work/prefix/bin/zelk20ctl" | grep -i 'libQt' || true)
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/zelk20_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/zelk20 ./usr/bin/zelk20ctl ./usr/bin/zelk20-report ./usr/bin/zelk20-sim ./usr/share/applications/zelk20.desktop \
+for path in ./usr/bin/zelk20 ./usr/bin/zelk20ctl ./usr/bin/zelk20-sim ./usr/share/applications/zelk20.desktop \
             ./usr/share/icons/hicolor/scalable/apps/zelk20.svg ./usr/share/doc/zelk20/copyright \
             ./usr/lib/systemd/system/zelk20-monitor@.service ./usr/share/doc/zelk20/monitor.conf.example; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"

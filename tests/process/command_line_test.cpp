@@ -13,9 +13,9 @@ TEST(CommandLine, QuotesAsTheRuntimeSplitsBack) {
         std::wstring line;
     };
     const Case cases[] = {
-        {{L"zelk20-report.exe", L"report", L"--minutes", L"0.5"}, L"zelk20-report.exe report --minutes 0.5"},
-        {{LR"(C:\Program Files\ZELK20 service tool\zelk20-report.exe)"},
-         LR"("C:\Program Files\ZELK20 service tool\zelk20-report.exe")"},
+        {{L"zelk20.exe", L"--zelk20ctl-report", L"report", L"--minutes", L"0.5"}, L"zelk20.exe --zelk20ctl-report report --minutes 0.5"},
+        {{LR"(C:\Program Files\ZELK20 service tool\zelk20.exe)"},
+         LR"("C:\Program Files\ZELK20 service tool\zelk20.exe")"},
         // A folder's trailing backslash before the closing quote is doubled; others stay single.
         {{LR"(C:\Berichte Ü3\)", L"x"}, LR"("C:\Berichte Ü3\\" x)"},
         {{LR"(a"b)", LR"(c\"d)"}, LR"("a\"b" "c\\\"d")"},

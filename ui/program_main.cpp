@@ -10,7 +10,7 @@
 #include "ui/program.h"
 #include "ui/stop_signals.h"
 
-int main(int argc, char** argv) {
+int open_windows(int argc, char** argv) {
     // Before Qt: --help and --version need no display.
     if (const auto answered = zelk20::ui::answer_command_line(argc, argv)) return *answered;
     QApplication application(argc, argv);
