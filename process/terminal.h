@@ -8,9 +8,11 @@ namespace zelk20 {
 // into a file or a pipe it writes whole lines instead.
 bool error_output_is_terminal();
 
-// Makes the console show the program's UTF-8 as UTF-8, so that German texts
-// come out right in cmd.exe and PowerShell (a Windows console decodes by its
-// own code page otherwise); nothing where terminals take UTF-8 as it is.
+// Makes a console show what the program writes to std::cout and std::cerr,
+// UTF-8, as written, so that German texts come out right in cmd.exe and
+// PowerShell whatever the console's code page (which is left as it was).
+// Output into a file or a pipe stays UTF-8 bytes; nothing is to be done where
+// terminals take UTF-8 as it is. Called once, before the first output.
 void use_utf8_console();
 
 }  // namespace zelk20

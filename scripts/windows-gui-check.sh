@@ -130,6 +130,42 @@ if [ -n "${ZELK20_SCREENSHOTS:-}" ] && [ -f "$report_dir/visit.pdf" ]; then
   cp "$report_dir/visit.pdf" "$ZELK20_SCREENSHOTS/wine_report_en.pdf"
 fi
 
+# The same on a console, in German: zelk20.exe, a windowed program, prints
+# through zelk20ctl.exe's console.
+on_console "wine 'C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe' report \
+  '$(windows_path "$report_dir/Bericht.pdf")' --port COM10 --minutes 0.05 --lang de"
+check "the report's lines reach zelk20ctl.exe's console, in German" 0 "Bericht geschrieben: " \
+  "Schaltschrank Ü3\\Bericht.pdf"
+
+# Ended otherwise than by Ctrl-C (its console closed, the task ended),
+# zelk20ctl.exe takes the zelk20.exe drawing its report with it: nothing
+# goes on running, and no report is written.
+code=0
+wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" report "$(windows_path "$work/ended.pdf")" --port COM10 \
+  --minutes 1 >"$work/ended.out" 2>&1 </dev/null &
+ctl_pid=$!
+drawing=""
+for _ in $(seq 150); do
+  drawing=$(pgrep -f -- '--zelk20ctl-report report' | head -n 1) && [ -n "$drawing" ] && break
+  sleep 0.2
+done
+{ echo "drawing: ${drawing:-none}"; cat "$work/ended.out"; } >"$out"
+[ -n "$drawing" ] || code=1
+sleep 2
+kill -9 "$ctl_pid" 2>/dev/null || true
+wait "$ctl_pid" 2>/dev/null || true
+for _ in $(seq 50); do
+  [ -n "$drawing" ] && kill -0 "$drawing" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -n "$drawing" ] && kill -0 "$drawing" 2>/dev/null; then
+  echo "zelk20.exe still runs after zelk20ctl.exe ended" >>"$out"
+  kill -9 "$drawing" 2>/dev/null || true
+  code=1
+fi
+[ ! -e "$work/ended.pdf" ] || code=1
+check "zelk20.exe drawing a report ends with zelk20ctl.exe" 0 "drawing: "
+
 code=0
 timeout 60 wine "C:\\Program Files\\ZELK20 service tool\\zelk20.exe" --version >"$out" 2>&1 </dev/null || code=$?
 check "the installed zelk20.exe --version answers and ends" 0 "zelk20 $version"

@@ -223,6 +223,10 @@ ctl --help --lang de
 ! grep -qE 'cron|Cron|/etc/zelk20|SIGTERM|Signal N' "$out" || code=1
 check "the German help speaks of Windows' own, in UTF-8" 0 "Rückgabewerte" "für die Aufgabenplanung" "130  Laden oder Schreiben durch Strg-C" \
   "Ein USB-Adapter, den Windows COM12 oder höher genannt hat" "eine COM-Anschlussnummer bis COM11 zu geben."
+# The same on a console, as cmd.exe and PowerShell show it; the error output
+# goes there too.
+on_console "wine $exe --help --lang de; wine $exe write nichtda.txt --lang de; true"
+check "German reaches a console as written" 0 "Rückgabewerte" "Strg-C" "Gerät" "Datei lässt sich nicht lesen"
 # ports' line for an adapter numbered above COM11 is explained with its way out.
 ctl ports --help
 check "the help on ports tells of adapters numbered COM12 or above" 0 \

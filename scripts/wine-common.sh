@@ -98,6 +98,19 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 passed=0
 failed=0
 out="$work/out"
+
+# on_console COMMAND_LINE: runs the shell command line on a pseudo-terminal,
+# where Wine gives a Windows console program a console of its own and hands
+# on the characters it shows as UTF-8. The text shown goes to $out, plain (the
+# console's cursor moves taken out, a move right as a blank), the exit code to
+# $code. Bytes that reached the console one by one show as "Ã¼" or "��" for "ü".
+on_console() {
+  code=0
+  LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 script -qec "stty cols 400 rows 50; $1" /dev/null >"$work/console" 2>&1 \
+    </dev/null || code=$?
+  sed -e 's/\x1b\[[0-9]*C/ /g' -e 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$work/console" | tr -d '\r' >"$out"
+  ! grep -q $'Ã\|\xef\xbf\xbd' "$out" || code=99
+}
 # check NAME EXPECTED_CODE [TEXT...]: the last run (exit code in $code, output
 # in $out) ended with that code and printed every TEXT.
 check() {
