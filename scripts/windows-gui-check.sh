@@ -8,7 +8,7 @@
 #   COM14  an FTDI adapter in SetupAPI's records, beyond the tool's reach
 # then the installer is run silently, the installed zelk20.exe started through
 # its Start menu entry (and, with ZELK20_SCREENSHOTS=DIR, photographed live in German and
-# English), and the uninstaller run. Last, the windows' fit is checked again on a
+# English, the port list open in the test program), and the uninstaller run. Last, the windows' fit is checked again on a
 # laptop's screen under openbox at 125 and 150 %. Needs the Windows Qt (scripts/windows-qt.sh).
 # Ends with "N passed, M failed" and exits non-zero when anything failed.
 set -euo pipefail
@@ -70,6 +70,11 @@ check "the zip holds the two programs, licence and README, and no DLL" 0 zelk20.
 # console would send it to the debugger).
 test_exe=build-windows-gui/tests/microsoft_windows/zelk20-windows-gui-test.exe
 code=0
+if [ -n "${ZELK20_SCREENSHOTS:-}" ]; then
+  mkdir -p "$ZELK20_SCREENSHOTS"
+  export ZELK20_SCREENSHOTS_WINDOWS
+  ZELK20_SCREENSHOTS_WINDOWS=$(windows_path "$(realpath "$ZELK20_SCREENSHOTS")")
+fi
 timeout 300 wine "$test_exe" -o "$(windows_path "$work/gui-test.txt"),txt" >"$work/gui-test.out" 2>&1 </dev/null || code=$?
 touch "$work/gui-test.txt"
 while read -r verdict name; do

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -150,6 +151,13 @@ void WindowsGuiTest::port_list_tells_the_ports_there_and_shows_its_items_whole()
                  qPrintable(QString("%1: %2 < %3").arg(list->itemText(item)).arg(items->viewport()->width())
                                 .arg(items->sizeHintForIndex(index).width())));
         QVERIFY(items->viewport()->rect().contains(items->visualRect(index)));
+    }
+    // To look at: the screen with the list open (windows-gui-check with ZELK20_SCREENSHOTS).
+    const QString photographs = qEnvironmentVariable("ZELK20_SCREENSHOTS_WINDOWS");
+    if (!photographs.isEmpty()) {
+        QTest::qWait(1000);  // the list drawn on the screen
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(photographs).filePath("wine_port_list.png"));
+        items->window()->grab().save(QDir(photographs).filePath("wine_port_list_items.png"));
     }
     list->hidePopup();
 }
