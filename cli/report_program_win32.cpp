@@ -94,7 +94,8 @@ int hand_report_over(const std::vector<std::string>& arguments, Language languag
     err.flush();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
+    // No busy mouse pointer waiting for a window that never comes.
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_FORCEOFFFEEDBACK;
     const InheritedHandle input(STD_INPUT_HANDLE);
     const InheritedHandle output(STD_OUTPUT_HANDLE);
     const InheritedHandle errors(STD_ERROR_HANDLE);
