@@ -31,8 +31,10 @@ set(CPACK_NSIS_DISPLAY_NAME "ZELK20 service tool ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME "ZELK20 service tool")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_INSTALLED_ICON_NAME zelk20.exe)
-set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
-set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/ui/zelk20.ico")
+# The program's own icon, made beside the zelk20 target.
+get_target_property(zelk20_program_binary_dir zelk20 BINARY_DIR)
+set(CPACK_NSIS_MUI_ICON "${zelk20_program_binary_dir}/zelk20.ico")
+set(CPACK_NSIS_MUI_UNIICON "${zelk20_program_binary_dir}/zelk20.ico")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # What the program kept for the user (window places, last folders) goes with it.
 # The installer's own key under the maker is taken here already, so that the
