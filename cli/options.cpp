@@ -13,8 +13,10 @@
 #include "mqtt/mqtt_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "files/file_refusal.h"
+#include "files/file_replacement.h"
 #include "parameter/config_file.h"
 #include "link/port_names.h"
+#include "texts/utf8.h"
 
 namespace zelk20::cli {
 
@@ -321,6 +323,11 @@ private:
             return std::nullopt;
         }
         if (options.command == Command::report && !options.report_file) {
+            // The PDF is written under a Unicode name: one the system cannot
+            // give so is refused here, before a run that may last a day.
+            if (!has_unicode_name(std::filesystem::path(std::string(word)))) {
+                return Refusal{&texts::report_name_not_utf8, utf8_shown(word)};
+            }
             options.report_file = std::string(word);
             return std::nullopt;
         }
