@@ -260,7 +260,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                                      : Clock::time_point::max();
     if (options.mqtt) publisher.emplace(mqtt_settings(options));
     if (options.on_event) {
-        on_event.emplace(EventCommandSettings{.words = *options.on_event,
+        on_event.emplace(EventCommandSettings{.program = options.on_event_program,
+                                              .words = *options.on_event,
                                               .source = {.name = monitor_name(options), .port = options.port},
                                               .language = options.language});
     }
