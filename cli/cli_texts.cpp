@@ -86,7 +86,9 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; at most 64 KiB){}
+      csv-keep, lang, on-event, modbus; a line that begins with # is a
+      comment, a # at the start of a word in a value is refused; at most
+      64 KiB){}
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -233,7 +235,9 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; höchstens 64 KiB){}
+      csv-keep, lang, on-event, modbus; eine Zeile, die mit # beginnt, ist
+      ein Kommentar, ein # am Anfang eines Worts im Wert wird abgelehnt;
+      höchstens 64 KiB){}
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.
