@@ -273,7 +273,10 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                      },
                  .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
                  .watchdog = [&](bool silent) { report.watchdog(silent); }});
-    // The commands of the last events still run, within their closing time, before the summary counts them.
+    // The broker's goodbye goes out on its own thread while the commands of
+    // the last events still run, within their closing time, before the
+    // summary counts them: the stop takes the longer of the two, not both.
+    if (publisher) publisher->begin_closing();
     if (on_event) on_event->close();
     report.tell_connection();
     err << report.summary() << '\n';

@@ -1,16 +1,20 @@
 // zelk20ctl monitor --on-event against the simulated module on a
 // pseudo-terminal: a recording script stands for the mail or the webhook.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include "event_command/event_command.h"
 #include "tests/support/child_program.h"
+#include "tests/support/mqtt_broker.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -148,6 +152,49 @@ TEST_F(OnEventMonitor, AHangingCommandNeitherDelaysTheFramesNorTheRunsEndBeyondI
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_LT(took, 15s);  // the closing time, 5 s; far below the command's 60 s
     EXPECT_TRUE(contains(run.err, "--on-event: sleep for hardware_fault on: still running at the end of the run, ended"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 1 events dropped"))
+        << run.err;
+}
+
+// The stop time the system service gives the monitor before it kills it.
+std::chrono::seconds service_stop_time() {
+    const std::string unit = file_text(ZELK20_SERVICE_UNIT);
+    constexpr std::string_view key = "\nTimeoutStopSec=";
+    const std::size_t at = unit.find(key);
+    if (at == std::string::npos) return std::chrono::seconds(0);
+    return std::chrono::seconds(std::stoi(unit.substr(at + key.size())));
+}
+
+// The service's stop: SIGTERM while a command that ignores it still runs,
+// another event waits behind it and the broker has gone silent (it takes no
+// goodbye). The command is given the closing time and its kill grace, and
+// the broker's goodbye goes out meanwhile, so that the whole stop takes the
+// commands' bound and no more, well within the service's stop time; the
+// event still waiting is counted dropped.
+TEST_F(OnEventMonitor, TheStopWithAHangingCommandAndASilentBrokerTakesNoMoreThanTheCommandsBound) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    auto ctl = monitor({"--mqtt", relay.url(), "--name", "cab7", "--on-event", "sh -c 'trap \"\" TERM; sleep 60'"});
+    ASSERT_TRUE(wait_until([&] { return contains(ctl->err_so_far(), "MQTT: connected to"); }, 10000ms)) << ctl->err_so_far();
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    module->set_faults({.alarm = 0x80});
+    ASSERT_TRUE(wait_until([&] { return contains(file_text(temp.path() / "monitor" / "stdout"), "hardware fault"); }));
+    module->set_faults({});
+    const std::size_t shown = count_of(file_text(temp.path() / "monitor" / "stdout"), "\n");
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= shown + 3; }));
+    relay.freeze();
+    const auto asked = std::chrono::steady_clock::now();
+    ctl->signal(SIGTERM);
+    const ProgramRun run = ctl->wait(30000ms);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto commands_bound = event_command_closing_time + event_command_kill_grace;
+    EXPECT_GE(took, commands_bound);  // it ignored SIGTERM: killed after the grace
+    // Never the broker's 2 s on top; the margin is for a busy machine.
+    EXPECT_LT(took, commands_bound + 1500ms);
+    EXPECT_LT(took, service_stop_time() * 3 / 4) << "TimeoutStopSec " << service_stop_time().count() << " s";
+    EXPECT_TRUE(contains(run.err, "--on-event: sh for hardware_fault on: still running at the end of the run, ended"))
         << run.err;
     EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 1 events dropped"))
         << run.err;
