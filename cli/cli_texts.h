@@ -106,6 +106,8 @@ inline constexpr Message settings_line{
     "expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily, "
     "csv-keep, lang, on-event, modbus"};
 inline constexpr Message settings_control{"ein Steuerzeichen im Wert", "a control character in the value"};
+inline constexpr Message settings_comment{"ein # am Anfang eines Worts im Wert: ein Kommentar steht auf einer eigenen Zeile",
+                                          "a # at the start of a word in the value: a comment stands on a line of its own"};
 
 // read and write
 inline constexpr Message stopped_by_signal{"durch Signal {} abgebrochen", "stopped by signal {}"};
