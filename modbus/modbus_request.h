@@ -1,25 +1,33 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "modbus/register_map.h"
+
 // Modbus TCP requests as the server takes them: where one ends in the bytes
-// a master sent, what the server does with it, and the answers it builds
-// itself. Pure functions over bytes, no sockets.
+// a master sent, the checks every request passes (function, address,
+// quantity, length) and every answer, reads and exceptions alike, built
+// here. Pure functions over bytes, no sockets: nothing a master sends makes
+// the server wait, read on or drop what came after it.
 namespace zelk20::modbus {
 
 // The MBAP header: transaction id (2), protocol id (2, always 0), length
 // (2: the unit id and the PDU), unit id (1).
 namespace mbap {
 inline constexpr std::size_t header_size = 7;
+inline constexpr std::size_t protocol_offset = 2;
 inline constexpr std::size_t length_offset = 4;
 inline constexpr std::size_t unit_offset = 6;
 inline constexpr std::size_t shortest_length = 2;    // unit id and a function code
-inline constexpr std::size_t longest_length = 254;   // unit id and the longest PDU (253)
+inline constexpr std::size_t longest_length = 254;   // unit id and the longest PDU
+inline constexpr std::size_t longest_pdu = longest_length - 1;  // 253
 inline constexpr std::size_t longest_request = header_size - 1 + longest_length;  // 260
+inline constexpr std::size_t longest_answer = longest_request;                    // the same limit both ways
 }  // namespace mbap
 
 namespace function {
@@ -37,6 +45,12 @@ inline constexpr std::uint8_t illegal_data_address = 0x02;
 inline constexpr std::uint8_t illegal_data_value = 0x03;
 }  // namespace exception
 
+// The most one read may ask for: what the longest answer PDU carries back.
+namespace read_limit {
+inline constexpr std::size_t most_bits = 2000;      // 01, 02
+inline constexpr std::size_t most_registers = 125;  // 03, 04
+}  // namespace read_limit
+
 // What the bytes received so far from a master begin with.
 struct RequestCut {
     enum class Kind : std::uint8_t {
@@ -49,6 +63,30 @@ struct RequestCut {
 };
 RequestCut cut_request(std::span<const std::uint8_t> received);
 
+// What one master has sent and not had answered yet, in the order it came.
+// It holds the longest request and no more: a master that sends on without
+// reading its answers waits in its own connection, not in our memory.
+class PendingRequests {
+public:
+    // Where the next bytes received go. Never empty while first() is
+    // incomplete: 260 bytes always hold a whole request or junk.
+    std::span<std::uint8_t> room() { return std::span(bytes_).subspan(used_); }
+    // `bytes` more have landed in room().
+    void received(std::size_t bytes);
+    // What the bytes held begin with.
+    RequestCut first() const { return first_; }
+    // The first request, once first() is complete (empty before).
+    std::span<const std::uint8_t> first_request() const;
+    // Drops the first request, answered; nothing while it is not complete.
+    void answered();
+    bool empty() const { return used_ == 0; }
+
+private:
+    std::array<std::uint8_t, mbap::longest_request> bytes_{};
+    std::size_t used_ = 0;
+    RequestCut first_;
+};
+
 // What the server does with a whole request.
 struct RequestAction {
     enum class Kind : std::uint8_t {
@@ -59,9 +97,12 @@ struct RequestAction {
     Kind kind = Kind::refuse;
     std::uint8_t exception = 0;
 };
-// Reads of coils, discrete inputs, holding and input registers go to the
-// images (an address past them is refused there); every other function,
-// writes among them, is illegal here: the monitor only listens to the module.
+// A read of coils or discrete inputs (the input image) or of holding or
+// input registers (the register image) is answered when its PDU is five
+// bytes and it asks for 1 to 2000 bits or 1 to 125 registers (else
+// exception 03) within the image (else exception 02). Every other
+// function, writes among them, is illegal here (exception 01): the monitor
+// only listens to the module.
 RequestAction request_action(std::span<const std::uint8_t> pdu);
 
 // The identity Read Device Identification tells (basic objects 0 to 2).
@@ -76,7 +117,8 @@ struct DeviceIdentity {
 // extended categories hold nothing more here) or one object (code 04). An
 // object id past the basic ones restarts a stream at object 0 and is
 // refused with exception 02 for a single object; a malformed request gets
-// exception 03.
+// exception 03. Objects that do not fit one PDU follow in the next ("more
+// follows" and the next object's id), a value longer than one PDU holds is cut.
 std::vector<std::uint8_t> device_identification_answer(std::span<const std::uint8_t> pdu,
                                                        const DeviceIdentity& identity);
 
@@ -85,5 +127,16 @@ std::vector<std::uint8_t> exception_answer(std::span<const std::uint8_t> pdu, st
 
 // A whole Modbus TCP answer: the request's transaction and unit id around `pdu`.
 std::vector<std::uint8_t> tcp_answer(std::span<const std::uint8_t> request, std::span<const std::uint8_t> pdu);
+
+// The answer PDU to a request PDU, as request_action decides: the values
+// asked for from `image` (bits first address in the lowest bit, registers
+// high byte first), the identification, or the exception.
+std::vector<std::uint8_t> answer_pdu(std::span<const std::uint8_t> pdu, const ModbusImage& image,
+                                     const DeviceIdentity& identity);
+
+// The whole answer to a whole request (as cut_request cuts it), never
+// longer than mbap::longest_answer.
+std::vector<std::uint8_t> answer_request(std::span<const std::uint8_t> request, const ModbusImage& image,
+                                         const DeviceIdentity& identity);
 
 }  // namespace zelk20::modbus

@@ -1,14 +1,10 @@
 #include "modbus/modbus_server.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <modbus.h>
 
 #include "modbus/modbus_socket.h"
 #include "modbus/register_map.h"
@@ -19,13 +15,11 @@ using Clock = std::chrono::steady_clock;
 
 class ModbusServer::Serving {
 public:
-    Serving(SocketHandle listening, const DeviceIdentity& identity, modbus_t* context, modbus_mapping_t* mapping)
+    Serving(SocketHandle listening, const DeviceIdentity& identity)
         : listening_(listening),
           maker_(identity.maker),
           product_(identity.product),
           version_(identity.version),
-          context_(context),
-          mapping_(mapping),
           thread_([this] { run(); }) {}
 
     ~Serving() {
@@ -33,8 +27,6 @@ public:
         thread_.join();
         for (const Client& client : clients_) close_socket(client.socket);
         close_socket(listening_);
-        modbus_mapping_free(mapping_);
-        modbus_free(context_);
     }
     Serving(const Serving&) = delete;
     Serving& operator=(const Serving&) = delete;
@@ -58,24 +50,30 @@ public:
 private:
     struct Client {
         SocketHandle socket = no_socket;
-        std::array<std::uint8_t, mbap::longest_request> received{};
-        std::size_t used = 0;
+        PendingRequests requests;
         Clock::time_point request_begun{};  // the first byte of the unfinished request
         Clock::time_point last_request{};   // the last whole request, or the connection
         bool gone = false;
     };
 
+    // Each round serves every master at most one request, so that a master
+    // that pipelines many holds up the others by one request's work, not by
+    // all of its own. A request already in hand is served without waiting.
     void run() {
         std::vector<SocketWait> waits;
         while (!stop_) {
             waits.assign(1, SocketWait{.socket = listening_});
-            for (const Client& client : clients_) waits.push_back({.socket = client.socket});
-            wait_readable(waits, modbus_wait_slice);
+            bool in_hand = false;
+            for (const Client& client : clients_) {
+                waits.push_back({.socket = client.socket});
+                in_hand = in_hand || client.requests.first().kind == RequestCut::Kind::complete;
+            }
+            wait_readable(waits, in_hand ? std::chrono::milliseconds{0} : modbus_wait_slice);
             const Clock::time_point now = Clock::now();
             for (std::size_t k = 0; k < clients_.size(); ++k) {
                 Client& client = clients_[k];
-                if (waits[k + 1].ready && !serve(client, now)) client.gone = true;
-                const bool stalled = client.used > 0 && now - client.request_begun > modbus_stall_limit;
+                if (!serve(client, waits[k + 1].ready, now)) client.gone = true;
+                const bool stalled = !client.requests.empty() && now - client.request_begun > modbus_stall_limit;
                 if (stalled || now - client.last_request > modbus_idle_limit) client.gone = true;
             }
             std::erase_if(clients_, [](const Client& client) {
@@ -93,79 +91,55 @@ private:
                 ++refused_;
                 continue;
             }
-            clients_.push_back({.socket = socket, .last_request = now});
+            clients_.push_back({.socket = socket, .requests = {}, .last_request = now});
             ++served_;
         }
     }
 
-    // Takes what the master sent and answers each whole request; false when
-    // the master is to be closed: gone, junk, or not taking its answers.
-    bool serve(Client& client, Clock::time_point now) {
-        const Transfer got = receive_some(client.socket, std::span(client.received).subspan(client.used));
-        if (got.kind == Transfer::Kind::would_block) return true;
-        if (got.kind != Transfer::Kind::moved) return false;
-        if (client.used == 0) client.request_begun = now;
-        client.used += got.bytes;
-        while (true) {
-            const RequestCut cut = cut_request(std::span(client.received).first(client.used));
-            if (cut.kind == RequestCut::Kind::junk) return false;
-            if (cut.kind == RequestCut::Kind::incomplete) return true;
-            if (!answer(client.socket, std::span(client.received).first(cut.size))) return false;
-            client.last_request = now;
-            std::memmove(client.received.data(), client.received.data() + cut.size, client.used - cut.size);
-            client.used -= cut.size;
-            client.request_begun = now;
+    // Answers the master's first whole request, taking in what it sent first
+    // when none is in hand; false when the master is to be closed: gone,
+    // junk, or not taking its answers.
+    bool serve(Client& client, bool readable, Clock::time_point now) {
+        if (client.requests.first().kind != RequestCut::Kind::complete && readable) {
+            const Transfer got = receive_some(client.socket, client.requests.room());
+            if (got.kind == Transfer::Kind::would_block) return true;
+            if (got.kind != Transfer::Kind::moved) return false;
+            if (client.requests.empty()) client.request_begun = now;
+            client.requests.received(got.bytes);
         }
+        const RequestCut cut = client.requests.first();
+        if (cut.kind == RequestCut::Kind::junk) return false;
+        if (cut.kind == RequestCut::Kind::incomplete) return true;
+        const DeviceIdentity identity{.maker = maker_, .product = product_, .version = version_};
+        if (!send_whole(client.socket, answer_request(client.requests.first_request(), image(), identity))) return false;
+        client.requests.answered();
+        client.last_request = now;
+        client.request_begun = now;
+        return true;
     }
 
     // False when the answer did not go out whole: the master's side is full
     // (it reads nothing) or gone.
-    bool answer(SocketHandle socket, std::span<const std::uint8_t> request) {
-        const std::span<const std::uint8_t> pdu = request.subspan(mbap::header_size);
-        const RequestAction action = request_action(pdu);
-        switch (action.kind) {
-        case RequestAction::Kind::read:
-            fill_mapping();
-            modbus_set_socket(context_, static_cast<int>(socket));
-            return modbus_reply(context_, request.data(), static_cast<int>(request.size()), mapping_) > 0;
-        case RequestAction::Kind::identification:
-            return send_whole(socket, tcp_answer(request, device_identification_answer(
-                                                              pdu, {.maker = maker_, .product = product_, .version = version_})));
-        case RequestAction::Kind::refuse: return send_whole(socket, tcp_answer(request, exception_answer(pdu, action.exception)));
-        }
-        return false;
-    }
-
     static bool send_whole(SocketHandle socket, const std::vector<std::uint8_t>& bytes) {
         const Transfer sent = send_some(socket, bytes);
         return sent.kind == Transfer::Kind::moved && sent.bytes == bytes.size();
     }
 
-    // The images as they are now, into the tables libmodbus answers from.
-    void fill_mapping() {
+    // The images as they are now.
+    ModbusImage image() {
         ModbusFacts facts;
         {
             const std::lock_guard lock(mutex_);
             facts = facts_;
             facts.since_last_frame = Clock::now() - last_frame_;
         }
-        const ModbusImage image = modbus_image(facts);
-        for (std::size_t k = 0; k < registers::count; ++k) {
-            mapping_->tab_input_registers[k] = image.registers[k];
-            mapping_->tab_registers[k] = image.registers[k];
-        }
-        for (std::size_t k = 0; k < inputs::count; ++k) {
-            mapping_->tab_input_bits[k] = image.inputs[k] ? 1 : 0;
-            mapping_->tab_bits[k] = image.inputs[k] ? 1 : 0;
-        }
+        return modbus_image(facts);
     }
 
     const SocketHandle listening_;
     const std::string maker_;
     const std::string product_;
     const std::string version_;
-    modbus_t* const context_;           // libmodbus answers reads; used by the server's thread alone
-    modbus_mapping_t* const mapping_;
     std::vector<Client> clients_;       // the server's thread alone
     std::atomic<std::uint64_t> served_{0};
     std::atomic<std::uint64_t> refused_{0};
@@ -185,25 +159,12 @@ std::unique_ptr<ModbusServer> ModbusServer::start(const ModbusAddress& address, 
         failure = library.failure();
         return nullptr;
     }
-    const Listening listening = listen_on(address, static_cast<int>(modbus_most_clients));
+    const Listening listening = listen_on(address);
     if (listening.socket == no_socket) {
         failure = listening.failure;
         return nullptr;
     }
-    // The context only builds and sends answers on the masters' sockets:
-    // it never connects, so its address is never used.
-    modbus_t* context = modbus_new_tcp("127.0.0.1", address.port);
-    modbus_mapping_t* mapping = modbus_mapping_new_start_address(0, inputs::count, 0, inputs::count, 0, registers::count,
-                                                                 0, registers::count);
-    if (!context || !mapping) {
-        failure = std::strerror(errno);
-        if (context) modbus_free(context);
-        if (mapping) modbus_mapping_free(mapping);
-        close_socket(listening.socket);
-        return nullptr;
-    }
-    return std::unique_ptr<ModbusServer>(
-        new ModbusServer(std::make_unique<Serving>(listening.socket, identity, context, mapping)));
+    return std::unique_ptr<ModbusServer>(new ModbusServer(std::make_unique<Serving>(listening.socket, identity)));
 }
 
 ModbusServer::ModbusServer(std::unique_ptr<Serving> serving) : serving_(std::move(serving)) {}

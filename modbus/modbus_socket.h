@@ -35,8 +35,12 @@ struct Listening {
     SocketHandle socket = no_socket;
     std::string failure;  // the system's words when it is no_socket
 };
-// A listening socket bound to `address`, non-blocking.
-Listening listen_on(const ModbusAddress& address, int backlog);
+// A listening socket bound to `address`, non-blocking, with the longest
+// queue the system allows (SOMAXCONN): a burst of masters connecting at
+// once is taken in whole, and the server closes those past its limit
+// itself, rather than the system dropping their connects (a dropped one
+// tries again only after a second).
+Listening listen_on(const ModbusAddress& address);
 
 // A waiting master's connection, non-blocking; no_socket when none waits.
 SocketHandle accept_client(SocketHandle listening);

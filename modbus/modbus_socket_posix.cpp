@@ -29,7 +29,7 @@ Transfer failed_transfer() {
 SocketLibrary::SocketLibrary() = default;
 SocketLibrary::~SocketLibrary() = default;
 
-Listening listen_on(const ModbusAddress& address, int backlog) {
+Listening listen_on(const ModbusAddress& address) {
     sockaddr_storage place{};
     socklen_t size = 0;
     if (address.ipv6) {
@@ -50,7 +50,7 @@ Listening listen_on(const ModbusAddress& address, int backlog) {
     // A restarted service takes its port back at once, past connections still closing.
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&place), size) != 0 || ::listen(fd, backlog) != 0 ||
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&place), size) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
         !set_non_blocking(fd)) {
         const int error = errno;
         ::close(fd);

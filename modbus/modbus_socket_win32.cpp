@@ -45,7 +45,7 @@ SocketLibrary::~SocketLibrary() {
     if (failure_.empty()) WSACleanup();
 }
 
-Listening listen_on(const ModbusAddress& address, int backlog) {
+Listening listen_on(const ModbusAddress& address) {
     sockaddr_storage place{};
     int size = 0;
     if (address.ipv6) {
@@ -66,7 +66,7 @@ Listening listen_on(const ModbusAddress& address, int backlog) {
     // Windows lets another program bind the same port beside ours unless told not to.
     const BOOL yes = TRUE;
     setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-    if (bind(socket, reinterpret_cast<const sockaddr*>(&place), size) != 0 || listen(socket, backlog) != 0 ||
+    if (bind(socket, reinterpret_cast<const sockaddr*>(&place), size) != 0 || listen(socket, SOMAXCONN) != 0 ||
         !set_non_blocking(socket)) {
         const int error = WSAGetLastError();
         closesocket(socket);

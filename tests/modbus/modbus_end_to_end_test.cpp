@@ -10,7 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "modbus/modbus_socket.h"
 #include "sim/pseudo_terminal.h"
 #include "tests/support/child_program.h"
 #include "tests/support/local_port.h"
@@ -71,6 +75,21 @@ public:
         bytes.resize(static_cast<std::size_t>(n));
         return bytes;
     }
+    // `size` bytes as they come within `limit`; fewer when the time is up or the server closed.
+    Bytes receive_exactly(std::size_t size, std::chrono::milliseconds limit) {
+        Bytes bytes;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (bytes.size() < size) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd entry{.fd = fd_, .events = POLLIN, .revents = 0};
+            if (left <= 0ms || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+            std::uint8_t part[300];
+            const ssize_t n = ::recv(fd_, part, std::min(sizeof part, size - bytes.size()), 0);
+            if (n <= 0) break;
+            bytes.insert(bytes.end(), part, part + n);
+        }
+        return bytes;
+    }
     // True when the server closes the connection within `limit` (what it still sent is passed over).
     bool closed_by_server(std::chrono::milliseconds limit = 3000ms) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -88,6 +107,25 @@ private:
 
 // Read input registers 0 to 21, transaction `id`, unit 1.
 Bytes read_all_registers(std::uint8_t id) { return {0x00, id, 0x00, 0x00, 0x00, 0x06, 0x01, 0x04, 0x00, 0x00, 0x00, 0x16}; }
+// Its answer's size: header, function, byte count, 22 registers.
+constexpr std::size_t all_registers_answer = 9 + 2 * 22;
+// What the answer to read_all_registers(id) begins with.
+Bytes all_registers_header(std::uint8_t id) { return {0x00, id, 0x00, 0x00, 0x00, 0x2F, 0x01, 0x04, 0x2C}; }
+
+// Reads whose quantity the protocol does not allow, transaction `id`: none
+// at all, or more than 2000 bits or 125 registers.
+Bytes bad_quantity(std::uint8_t function, std::uint8_t id) {
+    switch (function) {
+    case 0x01: return {0x00, id, 0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
+    case 0x02: return {0x00, id, 0x00, 0x00, 0x00, 0x06, 0x01, 0x02, 0x00, 0x00, 0x07, 0xD1};
+    case 0x03: return {0x00, id, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x00, 0x00, 0x7E};
+    default: return {0x00, id, 0x00, 0x00, 0x00, 0x06, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00};
+    }
+}
+// Exception 03 (illegal data value) to bad_quantity(function, id).
+Bytes illegal_data_value(std::uint8_t function, std::uint8_t id) {
+    return {0x00, id, 0x00, 0x00, 0x00, 0x03, 0x01, static_cast<std::uint8_t>(function | 0x80), 0x03};
+}
 
 class ModbusMonitor : public ::testing::Test {
 protected:
@@ -324,6 +362,93 @@ TEST_F(ModbusMonitor, JunkAStalledAndANeverReadingMasterHoldUpNeitherTheLineNorM
     EXPECT_TRUE(stalled.closed_by_server(8000ms));
 }
 
+TEST_F(ModbusMonitor, FourMastersAskingBadQuantitiesDelayNoOtherMaster) {
+    module->set_silent(false);
+    start_monitor();
+    // Four masters ask for 0 coils, 2001 discrete inputs, 126 holding and 0
+    // input registers, again and again, each as soon as its answer is in.
+    struct BadMaster {
+        std::uint8_t function;
+        int answered = 0;
+        int wrong = 0;
+    };
+    std::vector<BadMaster> bad = {{.function = 0x01}, {.function = 0x02}, {.function = 0x03}, {.function = 0x04}};
+    std::atomic<bool> asking{true};
+    std::vector<std::thread> threads;
+    // They stop when the test ends, a failed one too.
+    struct Stop {
+        std::atomic<bool>& asking;
+        std::vector<std::thread>& threads;
+        ~Stop() {
+            asking = false;
+            for (std::thread& thread : threads) thread.join();
+        }
+    };
+    for (BadMaster& master : bad) {
+        threads.emplace_back([&master, &asking, this] {
+            RawMaster raw(port);
+            for (std::uint8_t id = 1; asking && raw.connected(); ++id) {
+                if (!raw.send(bad_quantity(master.function, id))) break;
+                const Bytes answer = raw.receive_exactly(9, 5000ms);
+                if (answer != illegal_data_value(master.function, id)) {
+                    ++master.wrong;
+                    break;
+                }
+                ++master.answered;
+            }
+        });
+    }
+
+    auto threads_stop = std::make_unique<Stop>(asking, threads);
+
+    // Meanwhile a master that asks rightly gets every answer, each well within a second.
+    RawMaster normal(port);
+    ASSERT_TRUE(normal.connected());
+    int reads = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint8_t id = 1; std::chrono::steady_clock::now() - start < 3s; ++id) {
+        ASSERT_TRUE(normal.send(read_all_registers(id)));
+        const Bytes answer = normal.receive_exactly(all_registers_answer, 1000ms);
+        ASSERT_EQ(answer.size(), all_registers_answer) << "read " << reads + 1 << " not answered within a second";
+        EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 9), all_registers_header(id));
+        ++reads;
+    }
+    // And mbpoll, the same.
+    MbpollRead read = registers();
+    EXPECT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_EQ(read.values[19], 1);
+
+    threads_stop.reset();
+    EXPECT_GE(reads, 2);
+    for (const BadMaster& master : bad) {
+        EXPECT_GE(master.answered, 1) << "function " << int(master.function);
+        EXPECT_EQ(master.wrong, 0) << "function " << int(master.function) << ": an answer other than exception 03";
+    }
+}
+
+TEST_F(ModbusMonitor, RequestsPipelinedBehindABadOneAreAllAnsweredInOrder) {
+    module->set_silent(false);
+    start_monitor();
+    RawMaster master(port);
+    ASSERT_TRUE(master.connected());
+    // Good, bad, good in one send; one more good one sent once the first answer is
+    // in, while the bad one is still to be answered.
+    ASSERT_TRUE(master.send(concat({read_all_registers(1), bad_quantity(0x04, 2), read_all_registers(3)})));
+    const Bytes first = master.receive_exactly(all_registers_answer, 3000ms);
+    ASSERT_EQ(first.size(), all_registers_answer);
+    EXPECT_EQ(Bytes(first.begin(), first.begin() + 9), all_registers_header(1));
+    ASSERT_TRUE(master.send(read_all_registers(4)));
+
+    const Bytes rest = master.receive_exactly(9 + 2 * all_registers_answer, 3000ms);
+    ASSERT_EQ(rest.size(), 9 + 2 * all_registers_answer) << "requests behind the bad one went unanswered";
+    EXPECT_EQ(Bytes(rest.begin(), rest.begin() + 9), illegal_data_value(0x04, 2));
+    EXPECT_EQ(Bytes(rest.begin() + 9, rest.begin() + 18), all_registers_header(3));
+    EXPECT_EQ(Bytes(rest.begin() + 9 + all_registers_answer, rest.begin() + 18 + all_registers_answer),
+              all_registers_header(4));
+    // The same registers in both answers: the module's frames, not stray bytes.
+    EXPECT_EQ(Bytes(rest.begin() + 18, rest.begin() + 18 + 36), Bytes(first.begin() + 9, first.begin() + 9 + 36));
+}
+
 TEST_F(ModbusMonitor, APortThatCannotBeHadIsBadInputSaidBeforeTheSerialPort) {
     // Taken by someone else: the system's reason, exit 2, and the serial port (absent here) never reached.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -351,6 +476,53 @@ TEST_F(ModbusMonitor, APortThatCannotBeHadIsBadInputSaidBeforeTheSerialPort) {
         EXPECT_TRUE(contains(run.err, c.says)) << run.err;
     }
     ::close(fd);
+}
+
+// The system takes a burst of masters into the listening socket's queue
+// before the server accepts any: a connection the queue has no room for
+// waits a second for its next try, or is lost. Nothing accepts here, so
+// that the queue alone is measured.
+TEST(ModbusListening, AHundredConnectionsAtOnceAreAllTakenBeforeAnyIsAccepted) {
+    const modbus::SocketLibrary library;
+    ASSERT_EQ(library.failure(), "");
+    const int port = free_local_port();
+    ASSERT_NE(port, 0);
+    const modbus::Listening listening =
+        modbus::listen_on({.host = "127.0.0.1", .port = static_cast<std::uint16_t>(port)});
+    ASSERT_NE(listening.socket, modbus::no_socket) << listening.failure;
+
+    constexpr std::size_t burst = 100;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    std::vector<pollfd> connecting;
+    for (std::size_t k = 0; k < burst; ++k) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        connecting.push_back({.fd = fd, .events = POLLOUT, .revents = 0});
+        const int done = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        EXPECT_TRUE(done == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    }
+    // Connected, each of them, with no accept: on a queue too short for them
+    // the rest would wait for room that never comes.
+    std::size_t connected = 0;
+    wait_until(
+        [&] {
+            ::poll(connecting.data(), connecting.size(), 0);
+            connected = 0;
+            for (const pollfd& entry : connecting) {
+                int error = 0;
+                socklen_t size = sizeof error;
+                ::getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                if ((entry.revents & POLLOUT) != 0 && error == 0) ++connected;
+            }
+            return connected == burst;
+        },
+        5000ms);
+    EXPECT_EQ(connected, burst);
+    for (const pollfd& entry : connecting) ::close(entry.fd);
+    modbus::close_socket(listening.socket);
 }
 
 }  // namespace
