@@ -66,19 +66,19 @@ RequestAction refused(std::uint8_t code) { return {.kind = RequestAction::Kind::
 std::vector<std::uint8_t> read_answer(std::span<const std::uint8_t> pdu, const ReadTable& table, const ModbusImage& image) {
     const std::size_t start = word_at(pdu, read::start_offset);
     const std::size_t quantity = word_at(pdu, read::quantity_offset);
-    std::vector<std::uint8_t> answer = {pdu[0], 0};
-    if (table.bits) {
-        answer.resize(read::answer_head + (quantity + 7) / 8, 0);
-        for (std::size_t k = 0; k < quantity; ++k) {
-            if (image.inputs[start + k]) answer[read::answer_head + k / 8] |= static_cast<std::uint8_t>(1U << (k % 8));
-        }
-    } else {
-        for (std::size_t k = 0; k < quantity; ++k) {
-            answer.push_back(static_cast<std::uint8_t>(image.registers[start + k] >> 8));
-            answer.push_back(static_cast<std::uint8_t>(image.registers[start + k]));
+    const std::size_t byte_count = table.bits ? (quantity + 7) / 8 : 2 * quantity;
+    std::vector<std::uint8_t> answer(read::answer_head + byte_count, 0);
+    answer[0] = pdu[0];
+    answer[1] = static_cast<std::uint8_t>(byte_count);
+    const std::span<std::uint8_t> values = std::span(answer).subspan(read::answer_head);
+    for (std::size_t k = 0; k < quantity; ++k) {
+        if (table.bits) {
+            if (image.inputs[start + k]) values[k / 8] |= static_cast<std::uint8_t>(1U << (k % 8));
+        } else {
+            values[2 * k] = static_cast<std::uint8_t>(image.registers[start + k] >> 8);
+            values[2 * k + 1] = static_cast<std::uint8_t>(image.registers[start + k]);
         }
     }
-    answer[1] = static_cast<std::uint8_t>(answer.size() - read::answer_head);
     return answer;
 }
 

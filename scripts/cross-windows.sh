@@ -5,8 +5,6 @@
 # runs its zelk20ctl.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# zelk20ctl.exe serves Modbus TCP with libmodbus built for Windows (cached).
-scripts/windows-modbus.sh
 
 cmake --no-warn-unused-cli -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DZELK20_CORE_ONLY=ON -DZELK20_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null

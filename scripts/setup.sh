@@ -14,7 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils
   libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl systemd picocom strace
-  libmodbus-dev mbpoll
+  mbpoll
   poppler-utils
 )
 # CI always runs the Windows programs under Wine (scripts/wine-check.sh and

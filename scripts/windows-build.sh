@@ -6,8 +6,6 @@
 #   ZELK20_WINDOWS_QT   the Windows Qt (default /var/cache/zelk20/qt-6.4.2-mingw64-static)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# zelk20ctl.exe serves Modbus TCP with libmodbus built for Windows (cached).
-scripts/windows-modbus.sh
 
 qt=${ZELK20_WINDOWS_QT:-/var/cache/zelk20/qt-6.4.2-mingw64-static}
 if [ ! -f "$qt/zelk20-recipe" ]; then

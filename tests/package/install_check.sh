@@ -55,4 +55,6 @@ for library in libqt6widgets6 libqcustomplot2.1-qt6 libstdc++6 qt6-translations-
 done
 # The pictures are PNGs rendered at build time: no SVG renderer at run time.
 ! grep -q "libqt6svg" <<<"$depends" || fail "package depends on Qt Svg: $depends"
+# The Modbus server answers every request with its own code.
+! grep -q "libmodbus" <<<"$depends" || fail "package depends on libmodbus: $depends"
 echo "install check: $(basename "$deb"), Depends: $depends"
