@@ -20,10 +20,11 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DZELK20_CORE_ONLY=ON -
 cmake --build build-fuzz -j"$(nproc)" >/dev/null
 # The harness and its corpus, as tests/fuzz/CMakeLists.txt pairs them.
 declare -A corpus=([fuzz_frames]=frames [fuzz_answers]=answers [fuzz_config_file]=config
-  [fuzz_settings_file]=settings [fuzz_mqtt_url]=mqtt [fuzz_log_start]=log [fuzz_sysfs_text]=sysfs)
+  [fuzz_settings_file]=settings [fuzz_mqtt_url]=mqtt [fuzz_log_start]=log [fuzz_sysfs_text]=sysfs
+  [fuzz_modbus_requests]=modbus)
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_frames fuzz_answers fuzz_config_file fuzz_settings_file fuzz_mqtt_url
-  fuzz_log_start fuzz_sysfs_text)
+  fuzz_log_start fuzz_sysfs_text fuzz_modbus_requests)
 run() {
   local harness=$1 folder=${corpus[$1]}
   mkdir -p "build-fuzz/corpus/$folder"
