@@ -8,10 +8,11 @@
 #   COM3   a silent module
 #   COM10  a module with Uin1 below power good, COM11 one with Uin2 below it
 # Ends with "N passed, M failed" and exits non-zero when anything failed.
-# Then zelk20ctl.exe's Modbus TCP server read by mbpoll, and an --on-event
-# command with the event in its environment; an --on-event program that
-# cannot run refused at the start, what a command leaves running ended with
-# it, and a '#' beginning a word of a settings value refused.
+# Then zelk20ctl.exe's Modbus TCP server read by mbpoll and sent a bad
+# quantity, and an --on-event command with the event in its environment; an
+# --on-event program that cannot run refused at the start, what a command
+# leaves running ended with it, and a '#' beginning a word of a settings
+# value refused.
 # Not covered here, because Wine neither enforces an exclusive open of a serial
 # port nor reports an unplugged one: those two cases stay with the Linux tests.
 set -euo pipefail
@@ -256,10 +257,16 @@ grep '^\[' "$work/mbpoll.out" | tr -s ' \t' ' ' >>"$out" || code=1
 mbpoll -m tcp -0 -1 -o 2 -p "$modbus_port" -t 3 -r 18 -c 2 127.0.0.1 2>&1 | grep '^\[' | tr -s ' \t' ' ' >>"$out" || code=1
 # A write is refused: mbpoll says the server's exception.
 mbpoll -m tcp -0 -1 -o 2 -p "$modbus_port" -t 4 -r 0 127.0.0.1 5 >>"$out" 2>&1 && code=1
+# A read of no register with a read of registers 18 and 19 behind it in one
+# send (bash's /dev/tcp as the master): exception 03, then the two registers.
+(exec 3<>"/dev/tcp/127.0.0.1/$modbus_port" &&
+  printf '\x00\x07\x00\x00\x00\x06\x01\x04\x00\x00\x00\x00\x00\x08\x00\x00\x00\x06\x01\x04\x00\x12\x00\x02' >&3 &&
+  timeout 5 head -c 22 <&3 | od -An -tx1 -v -w22) >>"$out" 2>&1 || code=1
 wait "$monitor" || code=$?
 cat "$work/modbus-monitor.out" >>"$out"
-check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link" 0 "[0]: 1" "[8]: 1" "[18]: 1" "[19]: 1" \
-  "Illegal function" "masters served"
+check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link; no register, exception 03, and the read behind it" 0 \
+  "[0]: 1" "[8]: 1" "[18]: 1" "[19]: 1" "Illegal function" "masters served" \
+  "00 07 00 00 00 03 01 84 03 00 08 00 00 00 07 01 04 04 00 01 00 01"
 check "monitor COM10 --on-event: the alarm's command runs with the event in its environment" 0 \
   "event in1_undervoltage on on COM10" "exit status 3" "1 commands run, 1 of them failed"
 
