@@ -44,6 +44,8 @@ printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\n' "$port" "$(id -u
 broker=$!
 pids+=("$broker")
 url=mqtt://127.0.0.1:$port
+# The subscribers give up on a broker that does not listen yet.
+for _ in $(seq 50); do (: >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
 
 start_sim() {  # start_sim NAME: a module linked at $work/NAME
   "$sim" --link "$work/$1" >"$work/$1.log" 2>&1 &
