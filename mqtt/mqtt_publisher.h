@@ -32,6 +32,12 @@ std::vector<std::string> published_topics(std::string_view name, const std::opti
 
 // Events that wait while the broker is away, at most; the oldest go first.
 inline constexpr std::size_t mqtt_event_queue_capacity = 1000;
+// What other clients on the broker ask of the monitor (Home Assistant's
+// online wanting the device config again, an earlier per-entity config to
+// hand over and clear, an offline on the availability topic to put right) is
+// answered at most once per this, however often it is asked: Home Assistant
+// says online once when it starts, so a restart gets its config within it.
+inline constexpr std::chrono::seconds mqtt_answer_interval{5};
 // MQTT's keep-alive: a broker that has gone without a word (a pulled cable)
 // is noticed within twice it (a ping after it passed without a word from
 // the broker, then as long again for the answer); the broker notices a gone
@@ -84,8 +90,9 @@ public:
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
-    // An accepted frame: the state (the latest wins while the broker is away)
-    // and availability online. Returns at once, whatever the broker does.
+    // An accepted frame: the state (the latest wins while the broker is away
+    // or reads slowly) and availability online. Returns at once, whatever the
+    // broker does.
     void frame(std::chrono::system_clock::time_point time, const StatusValues& values);
     // The module silent for a second: availability offline.
     void silent();

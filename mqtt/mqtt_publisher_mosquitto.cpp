@@ -4,6 +4,14 @@
 // on a TLS failure or an unresolvable host name, and after a reconnect sends
 // the messages left in flight after newer ones; this loop retries every
 // failure with reconnect_pause and keeps the events in order itself.
+//
+// libmosquitto keeps every message handed to it in memory until it is
+// written (and, at QoS 1, acknowledged), without a bound of its own: its
+// send maximum only holds back the QoS 1 messages beyond it, in memory too.
+// So a broker that reads slowly is met here: only a few of our messages are
+// with the library at any time (one state, one availability, one settling of
+// discovery, events_in_flight events), and the rest waits in our own
+// coalesced fields and bounded queue.
 #include "mqtt/mqtt_publisher.h"
 
 #include <algorithm>
@@ -39,6 +47,9 @@ constexpr std::string_view online_word = "online";
 constexpr std::string_view offline_word = "offline";
 constexpr int qos_at_most_once = 0;
 constexpr int qos_at_least_once = 1;
+// Events handed to the library and not yet acknowledged, at most; the rest
+// wait in the queue, in order.
+constexpr std::size_t events_in_flight = 20;
 
 // libmosquitto's mosquitto_new sets SIGPIPE to be ignored, for the whole
 // process: a monitor whose output goes into `| head` would then write into
@@ -273,7 +284,10 @@ private:
         pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
         while (!stopping()) {
             if (phase_ == Phase::waiting && Steady::now() >= next_attempt_) start_attempt();
-            if (phase_ == Phase::connected) publish_news();
+            if (phase_ == Phase::connected) {
+                answer_others();
+                publish_news();
+            }
             wait_and_work(poll_time());
             if (phase_ == Phase::connecting && Steady::now() - attempt_started_ > connect_time_limit) {
                 fail(MqttNotice::unreachable,
@@ -294,8 +308,14 @@ private:
         if (phase_ == Phase::waiting) {
             return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(next_attempt_ - Steady::now()));
         }
-        // libmosquitto's keep-alive and its retries want a look now and then.
-        return milliseconds(1000);
+        // libmosquitto's keep-alive and its retries want a look now and then,
+        // an answer held back for mqtt_answer_interval when it is due.
+        milliseconds limit(1000);
+        if (phase_ != Phase::connected) return limit;
+        for (const std::optional<Steady::time_point>& due : {discovery_answer_due(), availability_answer_due()}) {
+            if (due) limit = std::min(limit, std::max(milliseconds(0), std::chrono::ceil<milliseconds>(*due - Steady::now())));
+        }
+        return limit;
     }
 
     // The words for `rc` of a libmosquitto call: the library's, the system's
@@ -401,10 +421,11 @@ private:
         // Its own availability heard back: an offline that is not ours while
         // frames come (the will of a connection of an earlier run that the
         // broker let go only now, after the computer restarted quickly) is
-        // put right at once. A broker that refuses the subscription loses
-        // only that.
+        // put right (answer_others). At QoS 0, so that no message another
+        // client sends there makes us write an acknowledgement. A broker
+        // that refuses the subscription loses only that.
         own_offlines_unheard_ = 0;  // those of a connection gone never come back
-        const int subscribed = mosquitto_subscribe(handle_.get(), nullptr, topics_.availability.c_str(), qos_at_least_once);
+        const int subscribed = mosquitto_subscribe(handle_.get(), nullptr, topics_.availability.c_str(), qos_at_most_once);
         if (subscribed != MOSQ_ERR_SUCCESS && !connection_gone(subscribed)) count_refusal(subscribed);
         // A new connection: everything again, the events from the oldest not acknowledged.
         if (discovery_) start_discovery();
@@ -441,16 +462,64 @@ private:
 
     // Each earlier config heard is handed over to the device config, which
     // follows, then cleared, so that Home Assistant keeps its entities once.
+    // Its messages are in flight until the broker has acknowledged them.
     void settle_discovery() {
         discovery_settled_ = true;
+        discovery_wanted_ = false;
+        discovery_answered_ = Steady::now();
+        auto in_flight = [this](const Published& sent) {
+            if (sent.mid != 0 && !sent.done) discovery_mids_.push_back(sent.mid);
+        };
         for (const EarlierConfig& earlier : earlier_heard_) {
             if (earlier.config) {
-                publish(earlier.topic, std::string(discovery_migration_payload), qos_at_least_once, true);
+                in_flight(publish(earlier.topic, std::string(discovery_migration_payload), qos_at_least_once, true));
             }
         }
-        publish(discovery_->config.topic, discovery_->config.payload, qos_at_least_once, true);
-        for (const EarlierConfig& earlier : earlier_heard_) publish(earlier.topic, {}, qos_at_least_once, true);
+        in_flight(publish(discovery_->config.topic, discovery_->config.payload, qos_at_least_once, true));
+        for (const EarlierConfig& earlier : earlier_heard_) in_flight(publish(earlier.topic, {}, qos_at_least_once, true));
         earlier_heard_.clear();
+    }
+
+    // An earlier config topic heard holding something: once in the list
+    // however often heard, so that the list holds at most the earlier topics.
+    void note_earlier(std::string_view topic, bool config) {
+        const auto same = std::find_if(earlier_heard_.begin(), earlier_heard_.end(),
+                                       [topic](const EarlierConfig& earlier) { return earlier.topic == topic; });
+        if (same == earlier_heard_.end()) {
+            earlier_heard_.push_back({std::string(topic), config});
+        } else {
+            same->config = same->config || config;
+        }
+    }
+
+    // When an answer asked for may go: mqtt_answer_interval after the one
+    // before, at once when there was none; nothing when none is asked for.
+    static std::optional<Steady::time_point> answer_due(bool wanted, const std::optional<Steady::time_point>& answered) {
+        if (!wanted) return std::nullopt;
+        return answered ? *answered + mqtt_answer_interval : Steady::time_point{};
+    }
+    // The device config again waits, besides, until the settling before is
+    // acknowledged (the broker's answer wakes the thread).
+    std::optional<Steady::time_point> discovery_answer_due() const {
+        if (!discovery_mids_.empty()) return std::nullopt;
+        return answer_due(discovery_wanted_, discovery_answered_);
+    }
+    std::optional<Steady::time_point> availability_answer_due() const {
+        return answer_due(availability_wanted_, availability_answered_);
+    }
+
+    // What other clients asked for, each kind as one flag however often
+    // asked: the device config (with the earlier configs heard),
+    // availability put right; each at most once per mqtt_answer_interval.
+    void answer_others() {
+        const auto now = Steady::now();
+        if (const auto due = discovery_answer_due(); due && now >= *due) settle_discovery();
+        if (const auto due = availability_answer_due(); due && now >= *due) {
+            availability_wanted_ = false;
+            availability_answered_ = now;
+            const std::lock_guard lock(mutex_);
+            if (online_) availability_new_ = true;
+        }
     }
 
     // A message on a topic the publisher listens to.
@@ -467,9 +536,7 @@ private:
     void heard_discovery(std::string_view topic, std::string_view payload) {
         if (topic == discovery_->status_topic) {
             // Before the settling the device config is on its way anyway.
-            if (payload == home_assistant_online && discovery_settled_) {
-                publish(discovery_->config.topic, discovery_->config.payload, qos_at_least_once, true);
-            }
+            if (payload == home_assistant_online && discovery_settled_) discovery_wanted_ = true;
             return;
         }
         // Cleared already (by this run, too).
@@ -477,15 +544,12 @@ private:
         const std::vector<std::string>& earlier = discovery_->earlier_topics;
         if (std::find(earlier.begin(), earlier.end(), topic) == earlier.end()) return;
         const bool config = payload != discovery_migration_payload;
-        if (!discovery_settled_) {
-            earlier_heard_.push_back({std::string(topic), config});
-            return;
-        }
+        if (!discovery_settled_) return note_earlier(topic, config);
         // After the settling a hand-over is this run's own, coming back; a
         // config is an earlier version's that started meanwhile.
         if (!config) return;
-        earlier_heard_.push_back({std::string(topic), config});
-        settle_discovery();
+        note_earlier(topic, config);
+        discovery_wanted_ = true;
     }
 
     void heard_availability(std::string_view payload) {
@@ -496,12 +560,16 @@ private:
             --own_offlines_unheard_;
             return;
         }
-        const std::lock_guard lock(mutex_);
-        if (online_) availability_new_ = true;
+        availability_wanted_ = true;
     }
 
+    // A message of ours done with: written (QoS 0) or acknowledged (QoS 1).
     void acknowledged(int mid) {
+        if (publishing_) done_in_publish_.push_back(mid);
         if (mid == offline_mid_) offline_acknowledged_ = true;
+        if (mid == state_mid_) state_mid_ = 0;
+        if (mid == availability_mid_) availability_mid_ = 0;
+        std::erase(discovery_mids_, mid);
         const std::lock_guard lock(mutex_);
         for (QueuedEvent& queued : events_) {
             if (queued.mid == mid) queued.acknowledged = true;
@@ -510,18 +578,29 @@ private:
     }
 
     // A message handed to the library: its message id (0 when not taken),
-    // and whether the library refused it for good (a topic or payload it
-    // cannot send, no memory), not merely for want of a connection. A
+    // whether it is done with already (a QoS 0 message the library wrote at
+    // once), and whether the library refused it for good (a topic or payload
+    // it cannot send, no memory), not merely for want of a connection. A
     // refused message is counted with its reason, told once for each reason.
     struct Published {
         int mid = 0;
+        bool done = false;
         bool refused = false;
     };
     Published publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
         int mid = 0;
+        // Outside the library's callbacks it writes a QoS 0 message at once
+        // where the socket takes it, and says so (acknowledged) before the
+        // message id is ours.
+        done_in_publish_.clear();
+        publishing_ = true;
         const int rc = mosquitto_publish(handle_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()),
                                          payload.data(), qos, retain);
-        if (rc == MOSQ_ERR_SUCCESS) return {.mid = mid};
+        publishing_ = false;
+        if (rc == MOSQ_ERR_SUCCESS) {
+            return {.mid = mid,
+                    .done = std::find(done_in_publish_.begin(), done_in_publish_.end(), mid) != done_in_publish_.end()};
+        }
         if (connection_gone(rc)) return {};
         count_refusal(rc);
         return {.refused = true};
@@ -540,18 +619,26 @@ private:
     }
 
     // What the main thread handed over since the last time, to the broker.
+    // One availability and one state at a time with the library: the next
+    // waits here until that one is done with, the latest winning.
     void publish_news() {
         std::optional<bool> online;
         std::optional<Latest> latest;
         {
             const std::lock_guard lock(mutex_);
-            if (availability_new_) online = online_;
-            if (state_new_) latest = latest_;
-            availability_new_ = state_new_ = false;
+            if (availability_new_ && availability_mid_ == 0) {
+                online = online_;
+                availability_new_ = false;
+            }
+            if (state_new_ && state_mid_ == 0) {
+                latest = latest_;
+                state_new_ = false;
+            }
         }
         if (online) {
             const Published sent = publish(topics_.availability, std::string(*online ? online_word : offline_word),
                                            qos_at_least_once, true);
+            availability_mid_ = sent.mid;
             // The last offline is the one the end of the run waits for; one
             // not taken (refused, no connection) is not waited for.
             if (!*online) {
@@ -560,13 +647,22 @@ private:
                 if (sent.mid != 0) ++own_offlines_unheard_;
             }
         }
-        if (latest) publish(topics_.state, state_json(latest->time, latest->values), qos_at_most_once, true);
-        // The events in order. Published without the lock: libmosquitto may
-        // call back (acknowledged) from inside a publish.
+        if (latest) {
+            const Published sent = publish(topics_.state, state_json(latest->time, latest->values), qos_at_most_once, true);
+            state_mid_ = sent.done ? 0 : sent.mid;
+        }
+        // The events in order, up to events_in_flight with the library.
+        // Published without the lock: libmosquitto may call back
+        // (acknowledged) from inside a publish.
         std::vector<std::pair<std::uint64_t, std::string>> unsent;
         {
             const std::lock_guard lock(mutex_);
+            std::size_t with_library = 0;
             for (const QueuedEvent& queued : events_) {
+                if (queued.mid != 0 && !queued.acknowledged) ++with_library;
+            }
+            for (const QueuedEvent& queued : events_) {
+                if (with_library + unsent.size() >= events_in_flight) break;
                 if (queued.mid == 0) unsent.emplace_back(queued.number, event_json(queued.event));
             }
         }
@@ -636,6 +732,11 @@ private:
             // A lost connection says that it is tried again; an absent broker need not be told as well.
             if (notice == MqttNotice::lost) told_.push_back(MqttNotice::unreachable);
         }
+        // The library has forgotten what it held; the next connection sends
+        // the device config and the availability anyway.
+        state_mid_ = availability_mid_ = 0;
+        discovery_mids_.clear();
+        discovery_wanted_ = availability_wanted_ = false;
         const std::lock_guard lock(mutex_);
         for (QueuedEvent& queued : events_) queued.mid = 0;
     }
@@ -663,7 +764,9 @@ private:
             availability_new_ = true;
             state_new_ = false;
         }
-        publish_news();
+        // The offline still to come is the one waited for (it may wait behind an availability in flight).
+        offline_mid_ = -1;
+        offline_acknowledged_ = false;
         const auto end = Steady::now() + mqtt_closing_time;
         // A short run still sends its device config, which waits for the broker's answer.
         auto done = [this] {
@@ -671,6 +774,7 @@ private:
             return offline_acknowledged_ && events_.empty() && (!discovery_ || discovery_settled_);
         };
         while (phase_ == Phase::connected && !done() && Steady::now() < end) {
+            publish_news();
             wait_and_work(std::chrono::milliseconds(50));
         }
         // Refused, the disconnect has nothing to send. Whatever the write
@@ -721,6 +825,18 @@ private:
     int settling_mid_ = 0;
     bool discovery_settled_ = false;
     std::vector<EarlierConfig> earlier_heard_;
+    // Answers to other clients asked for, and when each kind went last.
+    bool discovery_wanted_ = false;
+    std::optional<Steady::time_point> discovery_answered_;
+    bool availability_wanted_ = false;
+    std::optional<Steady::time_point> availability_answered_;
+    // Our messages with the library, not yet done with (message ids; 0: none).
+    int state_mid_ = 0;
+    int availability_mid_ = 0;
+    std::vector<int> discovery_mids_;  // of the last settling
+    // While a publish runs: the messages the library said it was done with.
+    bool publishing_ = false;
+    std::vector<int> done_in_publish_;
 
     std::thread thread_;  // last: it starts when all above is ready
 };

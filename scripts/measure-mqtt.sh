@@ -8,12 +8,25 @@
 #  - from a frame's last byte written to the line to a subscriber on this
 #    machine (mosquitto_sub), p50/p99/max, over SECONDS of numbered frames;
 #  - eleven monitors --mqtt on eleven simulated modules and one broker: their
-#    CPU and memory together.
+#    CPU and memory together;
+#  - a monitor with Home Assistant discovery under a flood from another
+#    client (60,000 messages in about a second: Home Assistant's online,
+#    retained configs on an earlier per-entity topic, offline on its
+#    availability): its peak memory (VmHWM) and the bytes it sent the broker
+#    (its TCP connection's bytes_sent) over the FLOOD_WATCH seconds from the
+#    flood's start, with the device configs a subscriber counted.
 # Usage: measure-mqtt.sh [SECONDS]   (default 60)
+#        measure-mqtt.sh flood       (the flood alone)
 # ZELK20CTL=PATH measures another zelk20ctl (an earlier build, say) on the same setup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+only=
+if [ "${1:-}" = flood ]; then
+  only=flood
+  shift
+fi
 seconds=${1:-60}
+flood_watch=${FLOOD_WATCH:-20}
 ctl=${ZELK20CTL:-$PWD/build/bin/zelk20ctl}
 sim=$PWD/build/sim/zelk20-sim
 work=$(mktemp -d /tmp/zelk20-measure-mqtt.XXXXXX)
@@ -31,6 +44,8 @@ printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\n' "$port" "$(id -u
 broker=$!
 pids+=("$broker")
 url=mqtt://127.0.0.1:$port
+# The subscribers give up on a broker that does not listen yet.
+for _ in $(seq 50); do (: >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
 
 start_sim() {  # start_sim NAME: a module linked at $work/NAME
   "$sim" --link "$work/$1" >"$work/$1.log" 2>&1 &
@@ -42,6 +57,63 @@ start_sim() {  # start_sim NAME: a module linked at $work/NAME
 # CPU nanoseconds of PID, all its threads.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {print n + 0}'; }
 rss_kib() { awk '/VmRSS/ {print $2}' /proc/"$1"/status; }
+hwm_kib() { awk '/VmHWM/ {print $2}' /proc/"$1"/status; }
+# What PID's connections to the broker have sent and received so far, in bytes: "SENT RECEIVED".
+broker_bytes() {
+  ss -tniH -p state established "( dport = :$port )" 2>/dev/null |
+    awk -v pid="pid=$1," 'index($0, pid) { mine = 1; next }
+      mine { for (k = 1; k <= NF; k++) { split($k, f, ":"); if (f[1] == "bytes_sent") s += f[2]; if (f[1] == "bytes_received") r += f[2] }
+             mine = 0 }
+      END { print s + 0, r + 0 }'
+}
+
+# The flood: a monitor with discovery under prefix flood-ha on a module of its
+# own; another client sends 20,000 onlines on flood-ha/status, 20,000
+# retained configs on the earlier per-entity topic of In1's voltage and
+# 20,000 offlines on the monitor's availability, three mosquitto_pub -l at once.
+measure_flood() {
+  start_sim flood
+  local prefix=flood-ha name=flood count=20000
+  mosquitto_sub -h 127.0.0.1 -p "$port" -t "$prefix/device/$name/config" -F %l >"$work/flood-configs" &
+  pids+=($!)
+  "$ctl" monitor --port "$work/flood" --mqtt "$url" --name "$name" --mqtt-discovery="$prefix" \
+    >"$work/flood.out" 2>"$work/flood.err" &
+  local monitor=$!
+  pids+=("$monitor")
+  sleep 3
+  lines() { awk -v n="$count" -v line="$1" 'BEGIN { for (k = 0; k < n; k++) print line }'; }
+  lines online >"$work/flood-status"
+  lines '{"name":"old","state_topic":"zelk20/flood/state"}' >"$work/flood-earlier"
+  lines offline >"$work/flood-offline"
+  local hwm_before configs_before bytes_before started flooders=()
+  hwm_before=$(hwm_kib "$monitor")
+  configs_before=$(wc -l <"$work/flood-configs")
+  bytes_before=$(broker_bytes "$monitor")
+  started=$(date +%s.%N)
+  mosquitto_pub -h 127.0.0.1 -p "$port" -t "$prefix/status" -l <"$work/flood-status" & flooders+=($!)
+  mosquitto_pub -h 127.0.0.1 -p "$port" -t "$prefix/sensor/$name/in1_voltage/config" -r -l <"$work/flood-earlier" & flooders+=($!)
+  mosquitto_pub -h 127.0.0.1 -p "$port" -t "zelk20/$name/availability" -l <"$work/flood-offline" & flooders+=($!)
+  wait "${flooders[@]}"
+  local flooded
+  flooded=$(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
+  sleep "$(awk -v w="$flood_watch" -v f="$flooded" 'BEGIN { print (w > f) ? w - f : 0 }')"
+  local hwm_after configs_after bytes_after
+  hwm_after=$(hwm_kib "$monitor")
+  configs_after=$(wc -l <"$work/flood-configs")
+  bytes_after=$(broker_bytes "$monitor")
+  echo "flood of $((3 * count)) messages from another client, sent in $flooded s; over $flood_watch s from its start:"
+  awk -v hb="$hwm_before" -v ha="$hwm_after" -v b="$bytes_before" -v a="$bytes_after" -v cb="$configs_before" \
+    -v ca="$configs_after" 'BEGIN {
+    split(b, before, " "); split(a, after, " ")
+    printf "  monitor peak memory (VmHWM) %.1f MiB before the flood, %.1f MiB after\n", hb / 1024, ha / 1024
+    printf "  bytes the monitor sent the broker %d, received %d; device configs sent %d\n",
+           after[1] - before[1], after[2] - before[2], ca - cb }'
+  kill "$monitor" 2>/dev/null || true
+}
+if [ "$only" = flood ]; then
+  measure_flood
+  exit 0
+fi
 
 # Side by side: picocom, monitor, monitor --mqtt, each on a module of its own.
 for name in picocom plain mqtt; do start_sim "$name"; done
@@ -137,3 +209,5 @@ awk -v b="$total_before" -v a="$total_after" -v s="$seconds" -v r="$rss" -v bb="
   -v br="$(rss_kib "$broker")" 'BEGIN {
   printf "eleven monitors --mqtt over %d s: CPU %.3f %% of one core together, resident %.1f MiB together; broker CPU %.3f %%, %.1f MiB\n",
          s, 100 * (a - b) / (s * 1e9), r / 1024, 100 * (ba - bb) / (s * 1e9), br / 1024 }'
+
+measure_flood

@@ -1,6 +1,7 @@
 // zelk20ctl monitor --mqtt as a control room sees it: the program on a
 // pseudo-terminal, a real broker and a real subscriber.
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -432,6 +433,78 @@ TEST_F(MqttMonitor, DiscoveryIsSentAgainWhenHomeAssistantSaysItIsOnline) {
     EXPECT_EQ(subscriber.payloads(device_config_topic).back(), subscriber.payloads(device_config_topic).front());
 }
 
+// Another client on the broker floods the monitor with what it answers:
+// thousands of Home Assistant onlines, of retained configs on an earlier
+// per-entity topic and of offlines on its availability topic. Each kind is
+// answered at most once per mqtt_answer_interval, not once per message; the
+// state goes on, the earlier topic ends cleared, the availability online, and
+// a real Home Assistant restart after the flood still gets the config.
+TEST_F(MqttMonitor, AFloodFromAnotherClientIsAnsweredAtMostOncePerIntervalAndARestartStillGetsTheConfig) {
+    // The broker drops nothing of the flood for a reader that falls behind:
+    // the monitor hears all of it.
+    MqttBroker broker(temp.path() / "broker", {"allow_anonymous true", "max_queued_messages 0"});
+    const std::string earlier = earlier_config_topics().front();
+    Subscriber configs_heard(broker, temp.path() / "configs", device_config_topic, "zelk20-test-configs");
+    Subscriber earlier_heard(broker, temp.path() / "earlier", earlier, "zelk20-test-earlier");
+    Subscriber availability_heard(broker, temp.path() / "availability", availability_topic, "zelk20-test-availability");
+    Subscriber states_heard(broker, temp.path() / "states", state_topic, "zelk20-test-states");
+    auto run = monitor(broker.url(), {"--mqtt-discovery=plant/ha"});
+    auto configs = [&] { return configs_heard.payloads(device_config_topic).size(); };
+    auto states = [&] { return states_heard.payloads(state_topic).size(); };
+    auto said = [&](const Subscriber& subscriber, const std::string& topic, const std::string& word) {
+        const std::vector<std::string> all = subscriber.payloads(topic);
+        return static_cast<std::size_t>(std::count(all.begin(), all.end(), word));
+    };
+    ASSERT_TRUE(wait_until([&] { return configs() >= 1 && said(availability_heard, availability_topic, "online") >= 1; },
+                           10000ms))
+        << monitor_err();
+
+    constexpr std::size_t flood = 5000;
+    const std::string old_config = R"({"name":"old","state_topic":"zelk20/cab7-COM1/state"})";
+    std::vector<std::unique_ptr<ChildProgram>> floods;
+    floods.push_back(start_flood_with_mosquitto_pub(broker, temp.path() / "flood-status", "plant/ha/status", "online",
+                                                    flood, false));
+    floods.push_back(start_flood_with_mosquitto_pub(broker, temp.path() / "flood-earlier", earlier, old_config, flood, true));
+    floods.push_back(start_flood_with_mosquitto_pub(broker, temp.path() / "flood-availability", availability_topic,
+                                                    "offline", flood, false));
+    for (auto& flooding : floods) ASSERT_EQ(flooding->wait(30000ms).exit_code, 0);
+    ASSERT_TRUE(wait_until([&] { return said(availability_heard, availability_topic, "offline") >= flood; }, 10000ms));
+
+    // The flood's answers: the config, once the interval since the first has
+    // passed; a third only should the monitor still be hearing the flood one
+    // interval later on a busy machine.
+    ASSERT_TRUE(wait_until([&] { return configs() >= 2; }, mqtt::mqtt_answer_interval + 10s)) << monitor_err();
+    std::this_thread::sleep_for(mqtt::mqtt_answer_interval + 1s);
+    const std::size_t answered = configs();
+    EXPECT_LE(answered, 3u);
+    // Each answer hands the earlier topic over and clears it: never more often than the config went.
+    const std::vector<std::string> on_earlier = earlier_heard.payloads(earlier);
+    const auto clearings = static_cast<std::size_t>(std::count_if(on_earlier.begin(), on_earlier.end(), cleared));
+    EXPECT_GE(clearings, 1u);
+    EXPECT_LE(clearings, answered - 1);
+    EXPECT_EQ(said(earlier_heard, earlier, hand_over), clearings);
+    // Online before the flood, put right at once, once more an interval
+    // later, and a fourth time only on a machine as busy as above.
+    EXPECT_LE(said(availability_heard, availability_topic, "online"), 4u);
+    const std::size_t states_after_flood = states();
+    EXPECT_TRUE(wait_until([&] { return states() >= states_after_flood + 3; }, 5000ms)) << "the state stopped";
+
+    // Home Assistant restarting now, an interval after the last config: its one online gets the config.
+    ASSERT_TRUE(publish_with_mosquitto_pub(broker, temp.path() / "pub", "plant/ha/status", "online", false));
+    EXPECT_TRUE(wait_until([&] { return configs() >= answered + 1; }, 5000ms)) << monitor_err();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(configs(), answered + 1);
+    EXPECT_EQ(configs_heard.payloads(device_config_topic).back(), configs_heard.payloads(device_config_topic).front());
+
+    // What is retained in the end: the earlier topic cleared, the monitor online.
+    Subscriber late(broker, temp.path() / "late", availability_topic, "zelk20-test-late");
+    Subscriber late_earlier(broker, temp.path() / "late-earlier", earlier, "zelk20-test-late-earlier");
+    ASSERT_TRUE(wait_until([&] { return !late.payloads(availability_topic).empty(); }));
+    EXPECT_EQ(late.payloads(availability_topic).back(), "online");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(late_earlier.messages().empty()) << late_earlier.messages().front().payload;
+}
+
 // zelk20ctl with its output into a pipe whose reader goes after `lines`
 // lines, as `| head -3` does; its error output into `folder`/stderr. Waits
 // up to `limit` after the reader went for the program's end, then kills it
@@ -706,6 +779,71 @@ TEST_F(MqttConnection, ABrokerGoneSilentIsToldAsTheKeepAliveInOurWords) {
         ASSERT_TRUE(told(*publishers[k], reports[k], mqtt::MqttNotice::lost, 30000ms)) << k;
         EXPECT_EQ(reason_of(reports[k], mqtt::MqttNotice::lost), cases[k].reason);
     }
+}
+
+// The most a TCP socket of this machine's may hold unsent: the system's
+// bound for its growing send buffer (the third of tcp_wmem); 4 MiB, Linux's
+// default, when it cannot be read.
+std::size_t socket_send_buffer_limit() {
+    std::ifstream file("/proc/sys/net/ipv4/tcp_wmem");
+    std::size_t least = 0, first = 0, most = 0;
+    return file >> least >> first >> most ? most : std::size_t{4} << 20;
+}
+
+// A broker that reads nothing for a while (the relay forwards nothing): the
+// states handed over meanwhile fill the sockets between, then wait as one,
+// the latest, instead of piling up in the client library. Once the broker
+// reads again it gets what the sockets held and the latest state: more
+// states than they can hold come out of the pause only when a library
+// queue of them grew.
+TEST_F(MqttConnection, WhileTheBrokerReadsNothingTheStatesWaitAsOneAndTheLatestArrives) {
+    // The broker drops no state for a subscriber that falls behind.
+    MqttBroker broker(temp.path() / "broker", {"allow_anonymous true", "max_queued_messages 0"});
+    constexpr int relay_buffer = 8192;
+    BrokerRelay relay(broker.port(), relay_buffer);
+    const std::string topic = "zelk20/cab7-slow/state";
+    Subscriber subscriber(broker, temp.path() / "subscriber", topic);
+    mqtt::MqttSettings made = settings(relay, "cab7-slow", Language::english);
+    made.keep_alive = 60s;  // the pause ends long before the keep-alive would
+    mqtt::MqttPublisher publisher(made);
+    std::vector<mqtt::MqttReport> reports;
+    ASSERT_TRUE(told(publisher, reports, mqtt::MqttNotice::connected, 10000ms)) << broker.log();
+    // Each state numbered by In1's current: 0.01 A a frame.
+    auto frame = [&](std::uint16_t number) {
+        std::array<std::uint16_t, 12> values = sent_values;
+        values[3] = number;
+        publisher.frame(std::chrono::system_clock::now(),
+                        accepted_status_values(status_frame(0x00, values, sent_thresholds)).value());
+    };
+    auto numbers = [&] {
+        std::vector<long> all;
+        for (const std::string& payload : subscriber.payloads(topic)) {
+            all.push_back(std::lround(json::parse(payload).at("in1").at("current").get<double>() * 100));
+        }
+        return all;
+    };
+    frame(1);
+    ASSERT_TRUE(wait_until([&] { return !numbers().empty(); }, 5000ms)) << broker.log();
+    // What the sockets between can hold, in states: the monitor's send
+    // buffer at its largest and the relay's receive buffer (the system doubles it).
+    const std::size_t state_bytes = topic.size() + subscriber.payloads(topic).front().size();
+    const std::size_t held = (socket_send_buffer_limit() + 2 * relay_buffer) / state_bytes;
+
+    relay.freeze();
+    const auto paused = static_cast<std::uint16_t>(std::min<std::size_t>(4 * held, 60000));
+    for (std::uint16_t number = 2; number <= paused; ++number) {
+        frame(number);
+        std::this_thread::sleep_for(50us);
+    }
+    std::this_thread::sleep_for(500ms);  // the publisher's thread has them all
+    relay.thaw();
+    ASSERT_TRUE(wait_until([&] { return !numbers().empty() && numbers().back() == paused; }, 20000ms))
+        << numbers().size() << " states";
+    std::this_thread::sleep_for(300ms);
+    const std::vector<long> arrived = numbers();
+    EXPECT_EQ(arrived.back(), paused);
+    // The first, what the sockets held, one the library had in hand, the latest.
+    EXPECT_LE(arrived.size(), held + 3) << "of " << paused << " handed over; the sockets hold " << held;
 }
 
 // A login the library cannot set (a user name the options would have

@@ -36,9 +36,11 @@ inline std::string file_text(const std::filesystem::path& path) {
 class ChildProgram {
 public:
     // Starts `program` with `arguments`; stdout and stderr go to files in
-    // `folder`, stdout to `out` instead where it is given (/dev/full, say).
+    // `folder`, stdout to `out` instead where it is given (/dev/full, say);
+    // stdin comes from `in` where it is given.
     ChildProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& folder, const std::filesystem::path& out = {})
+                 const std::filesystem::path& folder, const std::filesystem::path& out = {},
+                 const std::filesystem::path& in = {})
         : out_path_(out.empty() ? folder / "stdout" : out),
           err_path_(folder / "stderr"),
           start_(std::chrono::steady_clock::now()) {
@@ -51,6 +53,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!in.empty()) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }

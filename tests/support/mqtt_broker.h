@@ -132,6 +132,26 @@ inline bool publish_with_mosquitto_pub(const MqttBroker& broker, const std::file
     return publisher.wait(std::chrono::milliseconds(10000)).exit_code == 0;
 }
 
+// mosquitto_pub -l: `payload` `times` over on `topic` at QoS 0, one message
+// a line, as fast as the broker takes them, retained when asked. It runs
+// beside the test; its wait() tells when all went out (exit code 0).
+inline std::unique_ptr<ChildProgram> start_flood_with_mosquitto_pub(const MqttBroker& broker,
+                                                                    const std::filesystem::path& folder,
+                                                                    const std::string& topic,
+                                                                    const std::string& payload, std::size_t times,
+                                                                    bool retained) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path lines = folder / "lines";
+    {
+        std::ofstream file(lines, std::ios::binary);
+        for (std::size_t k = 0; k < times; ++k) file << payload << '\n';
+    }
+    std::vector<std::string> arguments = {"-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "0",
+                                          "-t", topic, "-l"};
+    if (retained) arguments.push_back("-r");
+    return std::make_unique<ChildProgram>(MOSQUITTO_PUB_PATH, arguments, folder, std::filesystem::path{}, lines);
+}
+
 // A TCP relay on 127.0.0.1 between a client and the broker, for a
 // connection that ends on one side only. It can cut the client's side of
 // every connection while the broker's stays open (the broker then still
@@ -140,8 +160,15 @@ inline bool publish_with_mosquitto_pub(const MqttBroker& broker, const std::file
 // (a broker gone silent).
 class BrokerRelay {
 public:
-    explicit BrokerRelay(int broker_port) : broker_port_(broker_port) {
+    // `client_receive_buffer`: the bytes the client's side takes in while
+    // the relay does not read, where given (the system's default grows to
+    // megabytes), so that a frozen relay soon stops the client's writes.
+    explicit BrokerRelay(int broker_port, int client_receive_buffer = 0) : broker_port_(broker_port) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // On the listener, before the handshake: the connections taken inherit it.
+        if (client_receive_buffer > 0) {
+            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &client_receive_buffer, sizeof client_receive_buffer);
+        }
         sockaddr_in address = loopback(0);
         socklen_t size = sizeof address;
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
@@ -194,6 +221,10 @@ public:
     // Forwards nothing more, either way, and closes nothing; connections still come.
     void freeze() {
         ask([this] { frozen_ = true; });
+    }
+    // Forwards again what came meanwhile and what comes.
+    void thaw() {
+        ask([this] { frozen_ = false; });
     }
 
 private:
