@@ -6,7 +6,8 @@
 # against it. The result goes to a cache folder outside the checkout:
 #   ZELK20_WINDOWS_QT   the install prefix (default /var/cache/zelk20/qt-6.4.2-mingw64-static)
 # Nothing is done when the prefix's stamp matches this recipe, so a second run
-# is cheap. Run as root or with sudo (it may add a deb-src entry and packages).
+# is cheap; a run while another builds waits for it (a lock beside the work
+# folder). Run as root or with sudo (it may add a deb-src entry and packages).
 #
 # Static, because a technician then copies one zelk20.exe onto a service
 # laptop (no DLLs to keep beside it); the program is GPL-3.0-or-later and its
@@ -35,14 +36,36 @@ qt_features=(
 )
 # What the stamp holds: a change to any of it builds afresh.
 recipe="qt6-base $qt_version static; qcustomplot 2.1.0; $(x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1); ${qt_features[*]}; $(sha256sum "$toolchain" | cut -c1-16)"
+# `windows-qt.sh --recipe` prints the stamp an up-to-date prefix holds.
+if [ "${1:-}" = --recipe ]; then
+  echo "$recipe"
+  exit 0
+fi
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# One build at a time: two checkouts on one machine share the work folder
+# and the prefix, and the second would delete the first one's sources and
+# prefix under its build. The second waits for the lock, then finds the
+# prefix the first one made up to date.
+lock=$work.lock
+"${sudo_cmd[@]}" mkdir -p "$(dirname "$work")"
+if [ ! -w "$lock" ]; then
+  "${sudo_cmd[@]}" touch "$lock"
+  "${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$lock"
+fi
+exec 9>>"$lock"
+if ! flock -n 9; then
+  echo "windows-qt: another build of the Windows Qt holds $lock; waiting for it to end"
+  flock 9
+fi
+
 if [ -f "$prefix/zelk20-recipe" ] && [ "$(cat "$prefix/zelk20-recipe")" = "$recipe" ]; then
   echo "windows-qt: $prefix is up to date"
   exit 0
 fi
 started=$SECONDS
-
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 packages=(g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools)
 missing=()
 for p in "${packages[@]}"; do
