@@ -127,9 +127,14 @@ mkdir -p "$report_dir"
 code=0
 timeout 120 wine "C:\\Program Files\\ZELK20 service tool\\zelk20ctl.exe" report \
   "$(windows_path "$report_dir/visit.pdf")" --port COM10 --minutes 0.05 >"$out" 2>&1 </dev/null || code=$?
+# It opens no window: not a word of Qt's about screens or the process's DPI awareness reaches its output.
+if grep -qiE 'qt\.|dpi' "$out"; then
+  echo "(a line of Qt's above)" >>"$out"
+  code=1
+fi
 pdftotext -layout "$report_dir/visit.pdf" - >>"$out" 2>&1 || code=1
-check "the installed zelk20ctl.exe writes COM10's report" 0 "report written to" "Service report ZELK20" \
-  "The module's configuration (last read)" "Uin1<Power Good" "ZELK20-Version: V1.3"
+check "the installed zelk20ctl.exe writes COM10's report, without a word of Qt's" 0 "report written to" \
+  "Service report ZELK20" "The module's configuration (last read)" "Uin1<Power Good" "ZELK20-Version: V1.3"
 if [ -n "${ZELK20_SCREENSHOTS:-}" ] && [ -f "$report_dir/visit.pdf" ]; then
   mkdir -p "$ZELK20_SCREENSHOTS"
   cp "$report_dir/visit.pdf" "$ZELK20_SCREENSHOTS/wine_report_en.pdf"
