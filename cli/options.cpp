@@ -108,7 +108,7 @@ std::optional<Refusal> mqtt_refusal(const Options& options) {
     case mqtt::MqttTextFault::too_long:
         return Refusal{&mqtt::texts::mqtt_user_too_long, std::to_string(user.size()), longest}.about("--mqtt");
     }
-    if (const std::size_t password = mqtt_password().size(); password > mqtt::mqtt_longest_string) {
+    if (const std::size_t password = options.mqtt_password.size(); password > mqtt::mqtt_longest_string) {
         return Refusal{&mqtt::texts::mqtt_password_too_long, std::to_string(password), longest};
     }
     const std::string name = monitor_name(options);
@@ -175,8 +175,8 @@ public:
         return std::nullopt;
     }
 
-    // What the options ask for together.
-    std::optional<Refusal> check() const {
+    // What the options ask for together; the broker's password is taken in here.
+    std::optional<Refusal> check() {
         if (!command_given_) return Refusal{&texts::command_missing};
         if (options.command == Command::ports && port_given_) return Refusal{&texts::port_option};
         const bool monitor = options.command == Command::monitor;
@@ -197,6 +197,8 @@ public:
             return Refusal{&mqtt::texts::mqtt_options};
         }
         if (options.mqtt) {
+            const char* variable = std::getenv(mqtt_password_variable);
+            options.mqtt_password = variable != nullptr ? variable : "";
             if (std::optional<Refusal> refusal = mqtt_refusal(options)) return refusal;
         }
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
@@ -347,11 +349,6 @@ Language language_asked(std::span<const std::string_view> arguments) {
 
 std::string monitor_name(const Options& options) {
     return options.name.value_or(mqtt::default_monitor_name(mqtt::this_host_name(), options.port));
-}
-
-std::string mqtt_password() {
-    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
-    return password ? password : "";
 }
 
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {

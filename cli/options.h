@@ -42,6 +42,9 @@ struct Options {
     std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
+    // The broker's password, taken in while the options are checked from
+    // ZELK20_MQTT_PASSWORD; empty: none.
+    std::string mqtt_password;
     // monitor --on-event: the program and its arguments (event_command/command_words.h)
     std::optional<std::vector<std::string>> on_event;
     // monitor --modbus
@@ -67,6 +70,10 @@ inline constexpr double longest_report_minutes = 24 * 60;
 inline constexpr double longest_monitor_seconds = 10 * 365 * 24 * 3600.0;
 // The most days --csv-keep may keep: ten years.
 inline constexpr long longest_csv_keep_days = 3650;
+
+// The environment variable that may hold the broker's password (never the
+// command line, where ps would show it).
+inline constexpr char mqtt_password_variable[] = "ZELK20_MQTT_PASSWORD";
 
 // Home Assistant's own discovery prefix, for --mqtt-discovery without one.
 inline constexpr std::string_view default_discovery_prefix = "homeassistant";
@@ -95,9 +102,5 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments);
 
 // The name a monitor publishes under: --name, or mqtt::default_monitor_name.
 std::string monitor_name(const Options& options);
-
-// The broker's password, from the environment variable ZELK20_MQTT_PASSWORD
-// (never from the command line, where ps would show it); empty: none.
-std::string mqtt_password();
 
 }  // namespace zelk20::cli
