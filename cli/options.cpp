@@ -108,6 +108,7 @@ std::optional<Refusal> mqtt_refusal(const Options& options) {
     case mqtt::MqttTextFault::too_long:
         return Refusal{&mqtt::texts::mqtt_user_too_long, std::to_string(user.size()), longest}.about("--mqtt");
     }
+    // A password file's line was held to the limit as it was read.
     if (const std::size_t password = options.mqtt_password.size(); password > mqtt::mqtt_longest_string) {
         return Refusal{&mqtt::texts::mqtt_password_too_long, std::to_string(password), longest};
     }
@@ -126,6 +127,32 @@ std::optional<Refusal> mqtt_refusal(const Options& options) {
             return Refusal{&mqtt::texts::mqtt_ca_unreadable, *options.mqtt_ca, *why}.about("--mqtt-ca");
         }
     }
+    return std::nullopt;
+}
+
+// The first line of a password file, without its CR LF or LF, into
+// `password`; or why it cannot be the broker's password, with the system's
+// reason or ours.
+std::optional<Refusal> read_password_file(const std::string& file, Language language, std::string& password) {
+    std::error_code error;
+    // One byte past the bound tells a file that is too large.
+    const std::string text = read_file_start(file, error, mqtt_password_file_limit + 1);
+    const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
+    const std::string_view value = line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+    std::string why;
+    if (error) {
+        why = file_error_text(error, language);
+    } else if (text.size() > mqtt_password_file_limit) {
+        why = fill(mqtt::texts::mqtt_password_file_too_large.in(language), {std::to_string(mqtt_password_file_limit)});
+    } else if (value.size() > mqtt::mqtt_longest_string) {
+        why = fill(mqtt::texts::mqtt_password_line_too_long.in(language),
+                   {std::to_string(value.size()), std::to_string(mqtt::mqtt_longest_string)});
+    } else if (value.find('\0') != std::string_view::npos) {
+        // The broker's library takes the password as a C string: it would end there.
+        why = mqtt::texts::mqtt_password_nul.in(language);
+    }
+    if (!why.empty()) return Refusal{&mqtt::texts::mqtt_password_file_unreadable, file, why}.about("--mqtt-password-file");
+    password = value;
     return std::nullopt;
 }
 
@@ -191,14 +218,24 @@ public:
         if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
         if (!monitor && options.mqtt) return Refusal{&mqtt::texts::mqtt_goes_with_monitor};
         if (!monitor && options.on_event) return Refusal{&on_event_texts::on_event_goes_with_monitor};
+        if (!monitor && options.mqtt_password_file) return Refusal{&mqtt::texts::mqtt_password_file_goes_with_monitor};
         if (!monitor && options.modbus) return Refusal{&modbus::texts::modbus_goes_with_monitor};
         // --name names the monitor to an --on-event command too.
         if (!options.mqtt && ((options.name && !options.on_event) || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&mqtt::texts::mqtt_options};
         }
+        if (options.mqtt_password_file) {
+            std::optional<Refusal> refusal = read_password_file(*options.mqtt_password_file, options.language, options.mqtt_password);
+            if (refusal) return refusal;
+        }
         if (options.mqtt) {
             const char* variable = std::getenv(mqtt_password_variable);
-            options.mqtt_password = variable != nullptr ? variable : "";
+            const std::string_view from_environment = variable != nullptr ? variable : "";
+            // Two passwords would leave one of them unused, unsaid which.
+            if (!from_environment.empty() && !options.mqtt_password.empty()) {
+                return Refusal{&mqtt::texts::mqtt_password_twice}.about("--mqtt-password-file");
+            }
+            if (options.mqtt_password.empty()) options.mqtt_password = from_environment;
             if (std::optional<Refusal> refusal = mqtt_refusal(options)) return refusal;
         }
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
@@ -260,9 +297,9 @@ private:
             options.name = std::string(*given);
             return std::nullopt;
         }
-        if (option == "--mqtt-ca") {
+        if (option == "--mqtt-ca" || option == "--mqtt-password-file") {
             if (!given || given->empty()) return Refusal{&texts::needs_file_name, option};
-            options.mqtt_ca = std::string(*given);
+            (option == "--mqtt-ca" ? options.mqtt_ca : options.mqtt_password_file) = std::string(*given);
             return std::nullopt;
         }
         if (option == "--on-event") return take_on_event(given.value_or(""));

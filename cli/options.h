@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,8 +43,9 @@ struct Options {
     std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
-    // The broker's password, taken in while the options are checked from
-    // ZELK20_MQTT_PASSWORD; empty: none.
+    std::optional<std::string> mqtt_password_file;  // --mqtt-password-file: the password in its first line
+    // The broker's password, taken in while the options are checked: the first
+    // line of mqtt_password_file, or ZELK20_MQTT_PASSWORD; empty: none.
     std::string mqtt_password;
     // monitor --on-event: the program and its arguments (event_command/command_words.h)
     std::optional<std::vector<std::string>> on_event;
@@ -74,6 +76,9 @@ inline constexpr long longest_csv_keep_days = 3650;
 // The environment variable that may hold the broker's password (never the
 // command line, where ps would show it).
 inline constexpr char mqtt_password_variable[] = "ZELK20_MQTT_PASSWORD";
+// The most a password file may hold: a password file has one line, at most
+// about as long as MQTT's longest password.
+inline constexpr std::size_t mqtt_password_file_limit = 64 * 1024;
 
 // Home Assistant's own discovery prefix, for --mqtt-discovery without one.
 inline constexpr std::string_view default_discovery_prefix = "homeassistant";
@@ -95,9 +100,13 @@ Language language_asked(std::span<const std::string_view> arguments);
 // Reads the arguments after the program name. With --mqtt it also refuses,
 // before the port is touched, what the broker could not take: a user name,
 // NAME or discovery prefix that is not MQTT's UTF-8 or makes a string or
-// topic too long, a password too long, --mqtt-ca without TLS, and a CA file
-// that cannot be read (with the system's reason). --on-event's command is
-// split into its words here: an empty one or an unclosed quote is refused.
+// topic too long, a password too long, a password both in the environment
+// and in a file, --mqtt-ca without TLS, and a CA file that cannot be read
+// (with the system's reason). The password file is read here, with or
+// without --mqtt (the service always names one): one that cannot be read,
+// is not a regular file or is too large is refused with the reason.
+// --on-event's command is split into its words here: an empty one or an
+// unclosed quote is refused.
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
 
 // The name a monitor publishes under: --name, or mqtt::default_monitor_name.
