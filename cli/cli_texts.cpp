@@ -26,16 +26,21 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       frames shown and refused; exits 1 when no valid frame came in the
       whole run.
   zelk20ctl monitor ... --mqtt URL [--name NAME] [--mqtt-discovery[=PREFIX]] [--mqtt-ca FILE]
+                    [--mqtt-password-file FILE]
       Also publishes to an MQTT broker, URL mqtt://[user@]host[:port] (1883)
       or mqtts://[user@]host[:port] (8883, TLS with the system's CAs or
-      --mqtt-ca); the password comes from the environment variable
-      ZELK20_MQTT_PASSWORD. Under zelk20/NAME (NAME: host name and port, as
-      cabinet7-COM1; no + # / in it): state (retained JSON per frame),
-      availability (online, offline after a silent second and as the last
-      will) and event (alarms on and off, link silent and back, in order).
-      --mqtt-discovery adds Home Assistant's discovery configs (prefix
-      homeassistant). A broker that is away is tried again after 1 s up to
-      30 s; events wait meanwhile (at most 1000). Not available on Windows yet.
+      --mqtt-ca); the password comes from the first line of
+      --mqtt-password-file's FILE (at most 64 KiB; an empty line: none) or
+      from the environment variable ZELK20_MQTT_PASSWORD, not from both; the
+      monitor takes it out of its environment at once, and an --on-event
+      command cannot read it (unless run by root). Under zelk20/NAME (NAME:
+      host name and port, as cabinet7-COM1; no + # / in it): state
+      (retained JSON per frame), availability (online, offline after a
+      silent second and as the last will) and event (alarms on and off, link
+      silent and back, in order). --mqtt-discovery adds Home Assistant's
+      discovery configs (prefix homeassistant). A broker that is away is
+      tried again after 1 s up to 30 s; events wait meanwhile (at most
+      1000). Not available on Windows yet.
   zelk20ctl monitor ... --on-event CMD [--name NAME]
       Runs CMD for every event: an alarm on or off, the link silent or
       back. No shell: CMD is a program (found by PATH once, at the start:
@@ -85,10 +90,10 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       (43/14) tells maker, product and version. At most 16 masters at once.
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
-      mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; a line that begins with # is a
-      comment, a # at the start of a word in a value is refused; at most
-      64 KiB){}
+      mqtt-discovery, mqtt-ca, mqtt-password-file, csv, csv-format,
+      csv-replace, csv-daily, csv-keep, lang, on-event, modbus; a line that
+      begins with # is a comment, a # at the start of a word in a value is
+      refused; at most 64 KiB){}
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -168,18 +173,22 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       verworfene Rahmen; Rückgabewert 1, wenn im ganzen Lauf kein gültiger
       Rahmen kam.
   zelk20ctl monitor ... --mqtt URL [--name NAME] [--mqtt-discovery[=PRÄFIX]] [--mqtt-ca DATEI]
+                    [--mqtt-password-file DATEI]
       Veröffentlicht zudem bei einem MQTT-Broker, URL
       mqtt://[Benutzer@]Host[:Port] (1883) oder mqtts://[Benutzer@]Host[:Port]
       (8883, TLS mit den CAs des Systems oder --mqtt-ca); das Passwort kommt
-      aus der Umgebungsvariablen ZELK20_MQTT_PASSWORD. Unter zelk20/NAME
-      (NAME: Rechnername und Port, etwa cabinet7-COM1; ohne + # /): state
-      (JSON je Rahmen, gehalten), availability (online, offline nach einer
-      stillen Sekunde und als letzter Wille) und event (Alarme ein und aus,
-      Verbindung still und wieder da, in Reihenfolge). --mqtt-discovery
-      ergänzt die Discovery-Konfigurationen für Home Assistant (Präfix
-      homeassistant). Ein fehlender Broker wird nach 1 s bis 30 s erneut
-      versucht; Ereignisse warten solange (höchstens 1000). Unter Windows
-      noch nicht verfügbar.
+      aus der ersten Zeile der DATEI von --mqtt-password-file (höchstens
+      64 KiB; eine leere Zeile: keines) oder aus der Umgebungsvariablen
+      ZELK20_MQTT_PASSWORD, nicht aus beiden; der Monitor nimmt es sofort aus
+      seiner Umgebung, und ein Befehl von --on-event kann es nicht lesen
+      (außer als root). Unter zelk20/NAME (NAME: Rechnername und Port, etwa
+      cabinet7-COM1; ohne + # /): state (JSON je Rahmen, gehalten),
+      availability (online, offline nach einer stillen Sekunde und als
+      letzter Wille) und event (Alarme ein und aus, Verbindung still und
+      wieder da, in Reihenfolge). --mqtt-discovery ergänzt die
+      Discovery-Konfigurationen für Home Assistant (Präfix homeassistant).
+      Ein fehlender Broker wird nach 1 s bis 30 s erneut versucht; Ereignisse
+      warten solange (höchstens 1000). Unter Windows noch nicht verfügbar.
   zelk20ctl monitor ... --on-event BEFEHL [--name NAME]
       Startet BEFEHL bei jedem Ereignis: ein Alarm ein oder aus, die
       Verbindung still oder wieder da. Ohne Shell: BEFEHL ist ein Programm
@@ -234,10 +243,10 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       Höchstens 16 Master zugleich.
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
-      mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; eine Zeile, die mit # beginnt, ist
-      ein Kommentar, ein # am Anfang eines Worts im Wert wird abgelehnt;
-      höchstens 64 KiB){}
+      mqtt-discovery, mqtt-ca, mqtt-password-file, csv, csv-format,
+      csv-replace, csv-daily, csv-keep, lang, on-event, modbus; eine Zeile,
+      die mit # beginnt, ist ein Kommentar, ein # am Anfang eines Worts im
+      Wert wird abgelehnt; höchstens 64 KiB){}
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.

@@ -101,10 +101,10 @@ inline constexpr Message settings_too_large{"größer als 64 KiB; eine Einstellu
 // The file and its line, then what is wrong there.
 inline constexpr Message settings_at{"{} Zeile {}: {}", "{} line {}: {}"};
 inline constexpr Message settings_line{
-    "erwartet Schlüssel = Wert; die Schlüssel sind mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, "
-    "csv-daily, csv-keep, lang, on-event, modbus",
-    "expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily, "
-    "csv-keep, lang, on-event, modbus"};
+    "erwartet Schlüssel = Wert; die Schlüssel sind mqtt, name, mqtt-discovery, mqtt-ca, mqtt-password-file, csv, "
+    "csv-format, csv-replace, csv-daily, csv-keep, lang, on-event, modbus",
+    "expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, mqtt-password-file, csv, csv-format, "
+    "csv-replace, csv-daily, csv-keep, lang, on-event, modbus"};
 inline constexpr Message settings_control{"ein Steuerzeichen im Wert", "a control character in the value"};
 inline constexpr Message settings_comment{"ein # am Anfang eines Worts im Wert: ein Kommentar steht auf einer eigenen Zeile",
                                           "a # at the start of a word in the value: a comment stands on a line of its own"};

@@ -20,6 +20,7 @@
 #include "modbus/modbus_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/mqtt_texts.h"
+#include "process/process_hardening.h"
 #include "process/stop_signals.h"
 #include "process/version.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 mqtt::MqttSettings mqtt_settings(const Options& options) {
     return {.broker = *options.mqtt,
-            .password = mqtt_password(),
+            .password = options.mqtt_password,
             .name = monitor_name(options),
             .discovery_prefix = options.discovery_prefix,
             .ca_file = options.mqtt_ca,
@@ -217,6 +218,11 @@ private:
 }  // namespace
 
 int monitor(const Options& options, std::ostream& out, std::ostream& err) {
+    // Nothing the monitor holds is for the --on-event commands, which run as
+    // its user: its memory is closed to them, and the broker's password, taken
+    // in with the options, leaves the environment it may have come in.
+    keep_memory_private();
+    wipe_environment_variable(mqtt_password_variable);
     // The CSV files first: a file that cannot be had is bad input, said before the port is taken.
     std::optional<CsvLog> csv;
     std::optional<mqtt::MqttPublisher> publisher;
@@ -248,6 +254,9 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
             return exit_bad_input;
         }
     }
+    // The capability a service grants for Modbus' port has served its one
+    // use (or had none): no command started from here on inherits it.
+    drop_ambient_capabilities();
     MonitorLink link(options.port);
     link.open();
     if (!link.port().is_open()) {

@@ -111,7 +111,8 @@ std::optional<Refusal> mqtt_refusal(const Options& options) {
     case mqtt::MqttTextFault::too_long:
         return Refusal{&mqtt::texts::mqtt_user_too_long, std::to_string(user.size()), longest}.about("--mqtt");
     }
-    if (const std::size_t password = mqtt_password().size(); password > mqtt::mqtt_longest_string) {
+    // A password file's line was held to the limit as it was read.
+    if (const std::size_t password = options.mqtt_password.size(); password > mqtt::mqtt_longest_string) {
         return Refusal{&mqtt::texts::mqtt_password_too_long, std::to_string(password), longest};
     }
     const std::string name = monitor_name(options);
@@ -145,6 +146,32 @@ std::string program_fault_text(const ProgramPath& found, Language language) {
     case ProgramFault::system: return fill(on_event_texts::program_system.in(language), {found.path, found.reason});
     }
     return {};
+}
+
+// The first line of a password file, without its CR LF or LF, into
+// `password`; or why it cannot be the broker's password, with the system's
+// reason or ours.
+std::optional<Refusal> read_password_file(const std::string& file, Language language, std::string& password) {
+    std::error_code error;
+    // One byte past the bound tells a file that is too large.
+    const std::string text = read_file_start(file, error, mqtt_password_file_limit + 1);
+    const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
+    const std::string_view value = line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+    std::string why;
+    if (error) {
+        why = file_error_text(error, language);
+    } else if (text.size() > mqtt_password_file_limit) {
+        why = fill(mqtt::texts::mqtt_password_file_too_large.in(language), {std::to_string(mqtt_password_file_limit)});
+    } else if (value.size() > mqtt::mqtt_longest_string) {
+        why = fill(mqtt::texts::mqtt_password_line_too_long.in(language),
+                   {std::to_string(value.size()), std::to_string(mqtt::mqtt_longest_string)});
+    } else if (value.find('\0') != std::string_view::npos) {
+        // The broker's library takes the password as a C string: it would end there.
+        why = mqtt::texts::mqtt_password_nul.in(language);
+    }
+    if (!why.empty()) return Refusal{&mqtt::texts::mqtt_password_file_unreadable, file, why}.about("--mqtt-password-file");
+    password = value;
+    return std::nullopt;
 }
 
 // Reads the arguments one by one into `options`.
@@ -193,8 +220,8 @@ public:
         return std::nullopt;
     }
 
-    // What the options ask for together.
-    std::optional<Refusal> check() const {
+    // What the options ask for together; the broker's password is taken in here.
+    std::optional<Refusal> check() {
         if (!command_given_) return Refusal{&texts::command_missing};
         if (options.command == Command::ports && port_given_) return Refusal{&texts::port_option};
         const bool monitor = options.command == Command::monitor;
@@ -209,12 +236,24 @@ public:
         if (options.csv_keep_days && !options.csv_daily) return Refusal{&texts::csv_keep_needs_daily};
         if (!monitor && options.mqtt) return Refusal{&mqtt::texts::mqtt_goes_with_monitor};
         if (!monitor && options.on_event) return Refusal{&on_event_texts::on_event_goes_with_monitor};
+        if (!monitor && options.mqtt_password_file) return Refusal{&mqtt::texts::mqtt_password_file_goes_with_monitor};
         if (!monitor && options.modbus) return Refusal{&modbus::texts::modbus_goes_with_monitor};
         // --name names the monitor to an --on-event command too.
         if (!options.mqtt && ((options.name && !options.on_event) || options.discovery_prefix || options.mqtt_ca)) {
             return Refusal{&mqtt::texts::mqtt_options};
         }
+        if (options.mqtt_password_file) {
+            std::optional<Refusal> refusal = read_password_file(*options.mqtt_password_file, options.language, options.mqtt_password);
+            if (refusal) return refusal;
+        }
         if (options.mqtt) {
+            const char* variable = std::getenv(mqtt_password_variable);
+            const std::string_view from_environment = variable != nullptr ? variable : "";
+            // Two passwords would leave one of them unused, unsaid which.
+            if (!from_environment.empty() && !options.mqtt_password.empty()) {
+                return Refusal{&mqtt::texts::mqtt_password_twice}.about("--mqtt-password-file");
+            }
+            if (options.mqtt_password.empty()) options.mqtt_password = from_environment;
             if (std::optional<Refusal> refusal = mqtt_refusal(options)) return refusal;
         }
         if (options.frames && options.seconds) return Refusal{&texts::frames_or_seconds};
@@ -290,9 +329,9 @@ private:
             options.name = std::string(*given);
             return std::nullopt;
         }
-        if (option == "--mqtt-ca") {
+        if (option == "--mqtt-ca" || option == "--mqtt-password-file") {
             if (!given || given->empty()) return Refusal{&texts::needs_file_name, option};
-            options.mqtt_ca = std::string(*given);
+            (option == "--mqtt-ca" ? options.mqtt_ca : options.mqtt_password_file) = std::string(*given);
             return std::nullopt;
         }
         if (option == "--on-event") return take_on_event(given.value_or(""));
@@ -384,11 +423,6 @@ Language language_asked(std::span<const std::string_view> arguments) {
 
 std::string monitor_name(const Options& options) {
     return options.name.value_or(mqtt::default_monitor_name(mqtt::this_host_name(), options.port));
-}
-
-std::string mqtt_password() {
-    const char* password = std::getenv("ZELK20_MQTT_PASSWORD");
-    return password ? password : "";
 }
 
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,10 @@ struct Options {
     std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
+    std::optional<std::string> mqtt_password_file;  // --mqtt-password-file: the password in its first line
+    // The broker's password, taken in while the options are checked: the first
+    // line of mqtt_password_file, or ZELK20_MQTT_PASSWORD; empty: none.
+    std::string mqtt_password;
     // monitor --on-event: the program as given and its arguments (event_command/command_words.h),
     // and the file it runs, found at the start (event_command/program_path.h)
     std::optional<std::vector<std::string>> on_event;
@@ -70,6 +75,13 @@ inline constexpr double longest_monitor_seconds = 10 * 365 * 24 * 3600.0;
 // The most days --csv-keep may keep: ten years.
 inline constexpr long longest_csv_keep_days = 3650;
 
+// The environment variable that may hold the broker's password (never the
+// command line, where ps would show it).
+inline constexpr char mqtt_password_variable[] = "ZELK20_MQTT_PASSWORD";
+// The most a password file may hold: a password file has one line, at most
+// about as long as MQTT's longest password.
+inline constexpr std::size_t mqtt_password_file_limit = 64 * 1024;
+
 // Home Assistant's own discovery prefix, for --mqtt-discovery without one.
 inline constexpr std::string_view default_discovery_prefix = "homeassistant";
 
@@ -90,17 +102,17 @@ Language language_asked(std::span<const std::string_view> arguments);
 // Reads the arguments after the program name. With --mqtt it also refuses,
 // before the port is touched, what the broker could not take: a user name,
 // NAME or discovery prefix that is not MQTT's UTF-8 or makes a string or
-// topic too long, a password too long, --mqtt-ca without TLS, and a CA file
-// that cannot be read (with the system's reason). --on-event's command is
-// split into its words here: an empty one or an unclosed quote is refused,
-// and so is a program that cannot be found or run, with the reason.
+// topic too long, a password too long, a password both in the environment
+// and in a file, --mqtt-ca without TLS, and a CA file that cannot be read
+// (with the system's reason). The password file is read here, with or
+// without --mqtt (the service always names one): one that cannot be read,
+// is not a regular file or is too large is refused with the reason.
+// --on-event's command is split into its words here: an empty one or an
+// unclosed quote is refused, and so is a program that cannot be found or
+// run, with the reason.
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
 
 // The name a monitor publishes under: --name, or mqtt::default_monitor_name.
 std::string monitor_name(const Options& options);
-
-// The broker's password, from the environment variable ZELK20_MQTT_PASSWORD
-// (never from the command line, where ps would show it); empty: none.
-std::string mqtt_password();
 
 }  // namespace zelk20::cli

@@ -27,9 +27,10 @@
 namespace zelk20::cli {
 
 // The keys a settings file may hold, as their options are named.
-inline constexpr std::string_view settings_keys[] = {"mqtt",        "name",      "mqtt-discovery", "mqtt-ca", "csv",
-                                                     "csv-format",  "csv-replace", "csv-daily",    "csv-keep", "lang",
-                                                     "on-event",    "modbus"};
+inline constexpr std::string_view settings_keys[] = {"mqtt",       "name",        "mqtt-discovery", "mqtt-ca",
+                                                     "mqtt-password-file", "csv", "csv-format", "csv-replace",
+                                                     "csv-daily",  "csv-keep",    "lang",           "on-event",
+                                                     "modbus"};
 // The keys that stand alone, as options without a value.
 inline constexpr std::string_view settings_flags[] = {"csv-replace", "csv-daily"};
 

@@ -49,7 +49,7 @@ inline constexpr std::chrono::milliseconds mqtt_closing_time{2000};
 
 struct MqttSettings {
     BrokerAddress broker;
-    std::string password;  // from ZELK20_MQTT_PASSWORD; empty: none
+    std::string password;  // from a password file or ZELK20_MQTT_PASSWORD; empty: none
     std::string name;      // the level under zelk20/
     std::optional<std::string> discovery_prefix;
     std::optional<std::string> ca_file;  // TLS: the system's CA store when not given

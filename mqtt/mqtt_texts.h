@@ -29,6 +29,17 @@ inline constexpr Message mqtt_user_too_long{"der Benutzername in --mqtt hat {} B
                                             "the user name in --mqtt has {} bytes; MQTT takes at most {}"};
 inline constexpr Message mqtt_password_too_long{"das Passwort in ZELK20_MQTT_PASSWORD hat {} Bytes; MQTT nimmt höchstens {}",
                                                 "the password in ZELK20_MQTT_PASSWORD has {} bytes; MQTT takes at most {}"};
+// --mqtt-password-file: the file, then the system's reason or one of the three below.
+inline constexpr Message mqtt_password_file_unreadable{"Passwortdatei {} lässt sich nicht lesen: {}",
+                                                       "cannot read the password file {}: {}"};
+inline constexpr Message mqtt_password_file_too_large{"größer als {} Bytes; eine Passwortdatei hat eine Zeile",
+                                                      "larger than {} bytes; a password file holds one line"};
+inline constexpr Message mqtt_password_line_too_long{"ihre erste Zeile hat {} Bytes; MQTT nimmt höchstens {}",
+                                                     "its first line has {} bytes; MQTT takes at most {}"};
+inline constexpr Message mqtt_password_nul{"ihre erste Zeile enthält ein NUL-Byte", "its first line holds a NUL byte"};
+inline constexpr Message mqtt_password_twice{
+    "das Passwort kommt aus ZELK20_MQTT_PASSWORD oder aus --mqtt-password-file, nicht aus beiden",
+    "the password comes from ZELK20_MQTT_PASSWORD or from --mqtt-password-file, not both"};
 // A CA asks for TLS, which mqtt:// would not give.
 inline constexpr Message mqtt_ca_needs_tls{"--mqtt-ca gehört zu mqtts://; mqtt:// verbindet ohne TLS",
                                            "--mqtt-ca goes with mqtts://; mqtt:// connects without TLS"};
@@ -36,6 +47,8 @@ inline constexpr Message mqtt_ca_unreadable{"CA-Datei {} lässt sich nicht lesen
 inline constexpr Message mqtt_options{"--name, --mqtt-discovery und --mqtt-ca gehören zu --mqtt",
                                       "--name, --mqtt-discovery and --mqtt-ca go with --mqtt"};
 inline constexpr Message mqtt_goes_with_monitor{"--mqtt gehört zu monitor", "--mqtt goes with monitor"};
+inline constexpr Message mqtt_password_file_goes_with_monitor{"--mqtt-password-file gehört zu monitor",
+                                                              "--mqtt-password-file goes with monitor"};
 inline constexpr Message mqtt_not_here{"--mqtt gibt es unter Windows noch nicht", "--mqtt is not available on Windows yet"};
 inline constexpr Message mqtt_connected{"MQTT: verbunden mit {}", "MQTT: connected to {}"};
 inline constexpr Message mqtt_unreachable{"MQTT: {} nicht erreichbar ({}); neuer Versuch nach 1 bis 30 s",

@@ -10,6 +10,7 @@
 
 #include "link/frame_bytes.h"
 #include "link/status_frame.h"
+#include "sim/port_locks.h"
 
 namespace zelk20::sim {
 
@@ -22,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 constexpr milliseconds open_grace{50};
 // The longest the loop sleeps, so that a stop is noticed soon.
 constexpr milliseconds idle_step{20};
+// After an open that showed no holder, how long the port's lock is looked
+// for: a program that hides its open files is seen by the lock it takes
+// right after the open, which a busy machine may delay.
+constexpr milliseconds lock_watch{1000};
 
 }  // namespace
 
@@ -111,6 +116,8 @@ bool SimulatedModule::port_held_elsewhere() const {
             return true;
         }
     }
+    // A program whose files are hidden (not dumpable) shows its port's lock.
+    if (!lock_holders(port_path_).empty()) return true;
     return !readable;  // without /proc, stream as if someone listened
 }
 
@@ -133,6 +140,7 @@ void SimulatedModule::take_port_events() {
     line_.discard_unread();
     if (opened) quiet_until_ = std::max(quiet_until_, Clock::now() + open_grace);
     held_ = port_held_elsewhere();
+    if (opened && !held_) lock_watch_until_ = Clock::now() + lock_watch;
 }
 
 void SimulatedModule::run() {
@@ -162,6 +170,7 @@ void SimulatedModule::run() {
         }
 
         take_port_events();
+        if (!held_ && Clock::now() < lock_watch_until_) held_ = !lock_holders(port_path_).empty();
 
         if (waits[0].revents & POLLIN) take_requests(faults);
 

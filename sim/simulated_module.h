@@ -116,6 +116,7 @@ private:
     std::chrono::steady_clock::time_point line_free_{};    // when the last byte sent is through
     std::chrono::steady_clock::time_point quiet_until_{};  // no status frames before
     bool held_ = true;                                     // a program holds the port
+    std::chrono::steady_clock::time_point lock_watch_until_{};  // the port's lock is looked for until
     std::atomic<std::size_t> frames_sent_{0};
     std::atomic<std::size_t> answers_sent_{0};
     std::atomic<bool> stopping_{false};

@@ -93,6 +93,33 @@ TEST(Options, CommandsAndTheirOptions) {
     EXPECT_EQ(ports.options->language, Language::german);
 }
 
+// The password is the file's first line as it stands, but for its line end:
+// blanks and a CR inside it are the password's.
+TEST(Options, APasswordFileGivesItsFirstLineWithoutTheLineEnd) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"LF", "right-one\n", "right-one"},
+        {"CR LF, a second line", "right-one\r\nnot-this\n", "right-one"},
+        {"no line end", "right-one", "right-one"},
+        {"blanks kept", " right one \n", " right one "},
+        {"a CR inside", "right\rone\n", "right\rone"},
+        {"an empty line: none", "\nnot-this\n", ""},
+        {"an empty file: none", "", ""},
+    };
+    const test::TempFolder folder;
+    const std::string file = (folder.path() / "mqtt-password").string();
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+        const ParsedOptions parsed = parse({"monitor", "--mqtt", "mqtt://cab@broker", "--mqtt-password-file", file});
+        ASSERT_TRUE(parsed.options) << c.name << ": " << parsed.error;
+        EXPECT_EQ(parsed.options->mqtt_password, c.password) << c.name;
+    }
+}
+
 TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
     struct Case {
         std::vector<std::string_view> arguments;
@@ -164,6 +191,8 @@ TEST(Options, RefusedWithTheReasonInTheLanguageAskedFor) {
         {{"monitor", "--minutes", "5"}, "--minutes goes with report"},
         {{"report", "r.pdf", "--seconds", "5"}, "--csv, --csv-format, --frames and --seconds go with monitor"},
         {{"report", "r.pdf", "--mqtt", "mqtt://b"}, "--mqtt goes with monitor"},
+        {{"read", "--mqtt-password-file", "password"}, "--mqtt-password-file goes with monitor"},
+        {{"report", "r.pdf", "--mqtt-password-file", "password", "--lang", "de"}, "--mqtt-password-file gehört zu monitor"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = parse(c.arguments);

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,6 +245,51 @@ TEST_F(MqttMonitor, RefusedLoginIsToldOnceAndTriedAgainUntilThePasswordFits) {
     const ProgramRun fitted = right->wait(15000ms);
     EXPECT_EQ(fitted.exit_code, 0) << fitted.err;
     EXPECT_TRUE(contains(fitted.err, "MQTT: connected to mqtt://127.0.0.1:" + std::to_string(broker.port()))) << fitted.err;
+}
+
+// The password as the service passes it, from a file: its first line
+// logs in (the CR LF and the line after it stay out); the service's empty
+// default beside the old variable leaves the variable to log in. Either way
+// the password is in no environment: not in the monitor's (as far as this
+// user may read it; root reads it all) and not in its event command's.
+TEST_F(MqttMonitor, APasswordFileLogsInAndThePasswordIsInNoEnvironment) {
+    const fs::path passwords = temp.path() / "passwords";
+    ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + passwords.string() + " cabinet right-one").c_str()), 0);
+    MqttBroker broker(temp.path() / "broker", {"allow_anonymous false", "password_file " + passwords.string()});
+    const std::string url = "mqtt://cabinet@127.0.0.1:" + std::to_string(broker.port());
+    const fs::path script = temp.path() / "environment.sh";
+    std::ofstream(script) << "#!/bin/sh\nenv > \"$1\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string variable = {};  // ZELK20_MQTT_PASSWORD, unset when empty
+    };
+    const Case cases[] = {
+        {"the file's first line", "right-one\r\nnot-this-line\n", ""},
+        {"an empty file's line beside the variable", "\n", "right-one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = temp.path() / "mqtt-password";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file;
+        const fs::path record = temp.path() / "command-environment";
+        fs::remove(record);
+        if (!c.variable.empty()) ::setenv("ZELK20_MQTT_PASSWORD", c.variable.c_str(), 1);
+        auto run = monitor(url, {"--mqtt-password-file", file.string(), "--on-event", script.string() + " " + record.string()});
+        ::unsetenv("ZELK20_MQTT_PASSWORD");
+        EXPECT_TRUE(wait_until([&] { return contains(monitor_err(), "MQTT: connected to"); }, 10000ms)) << monitor_err();
+        EXPECT_FALSE(contains(file_text("/proc/" + std::to_string(run->pid()) + "/environ"), "right-one"));
+        module->set_alarm(0x04);
+        EXPECT_TRUE(wait_until([&] { return contains(file_text(record), "ZELK20_EVENT="); }, 10000ms));
+        module->set_alarm(0x00);
+        run->signal(SIGINT);
+        const ProgramRun ended = run->wait(30000ms);
+        EXPECT_EQ(ended.exit_code, 0) << ended.err;
+        EXPECT_FALSE(contains(ended.err, "refused the login")) << ended.err;
+        EXPECT_FALSE(contains(file_text(record), "right-one")) << file_text(record);
+    }
+    EXPECT_FALSE(contains(broker.log(), "not authorised")) << broker.log();
 }
 
 // A CA of the test's own and a certificate it signed for 127.0.0.1, made
@@ -581,7 +627,9 @@ TEST_F(MqttMonitor, OutputIntoAPipeWhoseReaderGoesEndsTheRunWithMqttAsWithout) {
 }
 
 // Refused before the port is opened or the broker asked: exit 2 with the
-// reason, in --lang's language, and no client at the broker.
+// reason, in --lang's language, and no client at the broker. A password
+// file that cannot serve is refused so also without --mqtt, since the
+// service names one whatever its settings say.
 TEST_F(MqttMonitor, WhatTheBrokerCannotTakeIsRefusedAtTheStartAndNothingConnects) {
     MqttBroker broker(temp.path() / "broker");
     const std::string place = "127.0.0.1:" + std::to_string(broker.port());
@@ -590,6 +638,20 @@ TEST_F(MqttMonitor, WhatTheBrokerCannotTakeIsRefusedAtTheStartAndNothingConnects
     fs::create_directories(folder);
     const fs::path settings = temp.path() / "monitor.conf";
     std::ofstream(settings) << "mqtt = mqtts://" << place << "\nmqtt-ca = " << missing_ca << "\n";
+    const std::string missing = (temp.path() / "missing").string();
+    const fs::path fifo = temp.path() / "a-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto file_of = [&](const std::string& name, const std::string& content) {
+        const fs::path path = temp.path() / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    };
+    const std::string too_large = file_of("too-large", std::string(64 * 1024 + 1, 'p'));
+    const std::string long_line = file_of("long-line", std::string(65536, 'p'));
+    const std::string with_nul = file_of("with-nul", std::string("right\0one\n", 10));
+    const std::string sound = file_of("sound", "right-one\n");
+    const std::string password_settings =
+        file_of("password.conf", "mqtt = mqtt://cab@" + place + "\nmqtt-password-file = " + missing + "\n");
     fs::create_directories(temp.path() / "run");
     struct Case {
         const char* name;
@@ -617,6 +679,28 @@ TEST_F(MqttMonitor, WhatTheBrokerCannotTakeIsRefusedAtTheStartAndNothingConnects
         // Named by the settings file's line that gave it.
         {"CA missing, from the settings file", {"--settings", settings.string()},
          settings.string() + " line 2: cannot read the CA file " + missing_ca + ": No such file or directory"},
+        {"password file missing", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", missing},
+         "cannot read the password file " + missing + ": No such file or directory"},
+        {"password file a folder", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", folder.string()},
+         "cannot read the password file " + folder.string() + ": Is a directory"},
+        {"password file a device", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", "/dev/null"},
+         "cannot read the password file /dev/null: not a regular file but a device"},
+        {"password file a FIFO, German", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", fifo.string(), "--lang", "de"},
+         "Passwortdatei " + fifo.string() + " lässt sich nicht lesen: keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)"},
+        {"password file over 64 KiB", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", too_large},
+         "cannot read the password file " + too_large + ": larger than 65536 bytes; a password file holds one line"},
+        {"password file's line longer than MQTT takes", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", long_line},
+         "cannot read the password file " + long_line + ": its first line has 65536 bytes; MQTT takes at most 65535"},
+        {"password file with a NUL byte", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", with_nul},
+         "cannot read the password file " + with_nul + ": its first line holds a NUL byte"},
+        {"password file without a name", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", ""},
+         "--mqtt-password-file needs a file name"},
+        {"password file and ZELK20_MQTT_PASSWORD", {"--mqtt", "mqtt://cab@" + place, "--mqtt-password-file", sound},
+         "the password comes from ZELK20_MQTT_PASSWORD or from --mqtt-password-file, not both", 9},
+        {"password file missing, without --mqtt", {"--mqtt-password-file", missing},
+         "cannot read the password file " + missing + ": No such file or directory"},
+        {"password file missing, from the settings file", {"--settings", password_settings},
+         password_settings + " line 2: cannot read the password file " + missing + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         if (c.password != 0) ::setenv("ZELK20_MQTT_PASSWORD", std::string(c.password, 'p').c_str(), 1);

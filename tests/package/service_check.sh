@@ -2,7 +2,8 @@
 # The system service zelk20-monitor@.service as systemd reads it: for a port
 # name and for an adapter's by-id path, `systemd-analyze verify` must neither
 # fail nor warn, and its exposure (`systemd-analyze security`) stays at most
-# 2.0. The example settings must be what zelk20ctl monitor takes. Where
+# 2.0. The example settings, with the unit's empty password credential, must
+# be what zelk20ctl monitor takes. Where
 # strace and the simulated module are at hand, a monitor run with its CSV
 # and (where mosquitto is installed) its broker, and with Modbus TCP (read by
 # mbpoll where installed), makes no system call that the unit's filter refuses.
@@ -47,14 +48,19 @@ if [ -z "$exposure" ] || ! awk -v e="$exposure" -v c="$exposure_ceiling" 'BEGIN 
   status=1
 fi
 
-# The example settings are sound, with the CSV lines taken in too:
-# zelk20ctl goes past them to the port, which is absent (exit 3).
+# The example settings are sound, with the CSV lines taken in too, and with
+# the password credential as the unit gives it where there is no password
+# file (SetCredential='s default): zelk20ctl goes past them to the port,
+# which is absent (exit 3).
 example="$source_dir/service/monitor.conf.example"
 sed -e 's|^#csv = .*|csv = '"$work"'/COM1.csv|' -e 's|^#csv-daily|csv-daily|' -e 's|^#csv-keep|csv-keep|' "$example" >"$work/with-csv.conf"
 grep -q '^csv-keep' "$work/with-csv.conf" || { echo "service_check: the example has no csv-keep line" >&2; status=1; }
+credential_default=$(sed -n 's/^SetCredential=mqtt-password://p' "$unit")
+[ -n "$credential_default" ] || { echo "service_check: the unit gives the password credential no default" >&2; status=1; }
+printf '%b' "$credential_default" >"$work/mqtt-password"
 for settings in "$example" "$work/with-csv.conf"; do
   set +e
-  output=$("$ctl" monitor --port "$work/ttyNone" --settings "$settings" 2>&1)
+  output=$("$ctl" monitor --port "$work/ttyNone" --mqtt-password-file "$work/mqtt-password" --settings "$settings" 2>&1)
   code=$?
   set -e
   if [ "$code" -ne 3 ]; then
@@ -93,7 +99,7 @@ if [ -n "$sim" ] && command -v strace >/dev/null && ! ldd "$ctl" | grep -q 'liba
   # Modbus TCP too, with a master reading once where mbpoll is installed.
   modbus_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   mkdir -p "$work/state"
-  strace -f -qq -o "$work/trace" "$ctl" monitor --port "$work/ttyModule" --seconds 3 \
+  strace -f -qq -o "$work/trace" "$ctl" monitor --port "$work/ttyModule" --seconds 3 --mqtt-password-file "$work/mqtt-password" \
     --csv "$work/state/COM1.csv" --csv-daily --csv-keep 3 "${mqtt[@]}" --modbus "127.0.0.1:$modbus_port" \
     >/dev/null 2>"$work/monitor.err" &
   traced=$!

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "link/uucp_lock.h"
+#include "sim/port_locks.h"
 #include "tests/support/child_program.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -38,13 +39,15 @@ bool lock_file_exists(const std::string& device) {
     return false;
 }
 
-// Whether process `pid` has `device` open, as /proc lists its files.
+// Whether process `pid` has `device` open, as /proc lists its files, or
+// holds its lock: zelk20ctl monitor hides its files from all but root.
 bool holds(pid_t pid, const std::string& device) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         if (fs::read_symlink(entry.path(), error) == device) return true;
     }
-    return false;
+    const std::vector<int> lockers = sim::lock_holders(device);
+    return std::find(lockers.begin(), lockers.end(), pid) != lockers.end();
 }
 
 struct Case {
