@@ -68,12 +68,26 @@ void CsvLog::open(LogFile::Start start) {
 void CsvLog::remove_expired(std::chrono::system_clock::time_point now) {
     if (!settings_.daily || !settings_.keep_days) return;
     const auto keep = static_cast<int>(*settings_.keep_days);
-    for (const std::filesystem::path& file : expired_day_files(settings_.file, local_day(now), keep)) {
+    const std::chrono::year_month_day today = local_day(now);
+    const DayFileSweep sweep = sweep_day_files(settings_.file, today, keep);
+    for (const std::filesystem::path& file : sweep.expired) {
         std::error_code error;
         if (std::filesystem::remove(file, error)) {
             tell_(fill(texts::csv_removed.in(language_), {file.string(), std::to_string(keep)}));
         } else if (error) {
             tell_(fill(texts::csv_remove_failed.in(language_), {file.string(), file_error_text(error, language_)}));
+        }
+    }
+    // A look happens at the start and when a day begins: this is said once a day.
+    if (sweep.gap) {
+        const auto gap_days = (std::chrono::sys_days(sweep.gap->after) - std::chrono::sys_days(sweep.gap->before)).count();
+        tell_(fill(texts::csv_held_back.in(language_),
+                   {std::to_string(sweep.held_back.size()), std::to_string(keep), sweep.gap->newest_before.string(),
+                    std::to_string(gap_days), day_file_date(sweep.gap->after), day_file_date(today)}));
+    }
+    for (const std::filesystem::path& file : sweep.later) {
+        if (later_told_.insert(file).second) {
+            tell_(fill(texts::csv_later_kept.in(language_), {file.string(), day_file_date(today)}));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -67,6 +68,7 @@ private:
     std::uint64_t rows_lost_ = 0;
     std::uint64_t lost_since_told_ = 0;  // while failing, until it takes rows again
     bool failing_ = false;
+    std::set<std::filesystem::path> later_told_;  // day files after today, named once a run
 };
 
 }  // namespace zelk20::cli

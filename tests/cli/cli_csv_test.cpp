@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "records/local_time.h"
+#include "records/recorder.h"
 #include "records/status_log.h"
 #include "sim/pseudo_terminal.h"
 #include "tests/support/child_program.h"
@@ -172,24 +174,33 @@ TEST_F(MonitorCsv, ALogDeletedUnderTheMonitorIsSaidAndBegunAnew) {
     EXPECT_EQ(kept.front(), csv_header());
 }
 
-// A service's log by the day, the old days removed.
+// A service's log by the day, the old days of its own removed; a file of a
+// day's name that the log did not write stays.
 TEST_F(MonitorCsv, DailyFilesAreNamedByTheDayAndOlderDaysRemoved) {
+    using namespace std::chrono;
     const fs::path csv = temp.path() / "COM1.csv";
-    std::ofstream(temp.path() / "COM1-2020-01-01.csv") << "an old day";
-    std::ofstream(temp.path() / "COM1-2020-01-01-events.csv") << "an old day";
+    const sys_days today = local_day(system_clock::now());
+    const RecordFiles old_day = daily_record_files(csv, year_month_day(today - days(31)));
+    std::ofstream(old_day.frames) << csv_header() << "\r\n";
+    std::ofstream(old_day.events) << history_events_csv_header() << "\r\n";
+    const fs::path notes = daily_record_files(csv, year_month_day(today - days(40))).frames;
+    std::ofstream(notes) << "an old day";
     const ProgramRun run = monitor({"--frames", "2", "--csv", csv.string(), "--csv-daily", "--csv-keep", "30"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_FALSE(fs::exists(temp.path() / "COM1-2020-01-01.csv"));
-    EXPECT_FALSE(fs::exists(temp.path() / "COM1-2020-01-01-events.csv"));
-    EXPECT_TRUE(contains(run.err, "removed the CSV file " + (temp.path() / "COM1-2020-01-01.csv").string())) << run.err;
-    std::vector<fs::path> days;
+    EXPECT_FALSE(fs::exists(old_day.frames));
+    EXPECT_FALSE(fs::exists(old_day.events));
+    EXPECT_TRUE(contains(run.err, "removed the CSV file " + old_day.frames.string())) << run.err;
+    EXPECT_EQ(file_text(notes), "an old day");
+    std::vector<fs::path> days_written;
     for (const auto& entry : fs::directory_iterator(temp.path())) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("COM1-") && !name.ends_with("-events.csv")) days.push_back(entry.path());
+        if (name.starts_with("COM1-") && !name.ends_with("-events.csv") && entry.path() != notes) {
+            days_written.push_back(entry.path());
+        }
     }
-    ASSERT_EQ(days.size(), 1u);
-    EXPECT_EQ(days[0].filename().string().size(), std::string("COM1-2026-12-13.csv").size());
-    EXPECT_EQ(lines_of(file_text(days[0])).size(), 3u);
+    ASSERT_EQ(days_written.size(), 1u);
+    EXPECT_EQ(days_written[0].filename().string().size(), std::string("COM1-2026-12-13.csv").size());
+    EXPECT_EQ(lines_of(file_text(days_written[0])).size(), 3u);
 }
 
 }  // namespace

@@ -114,26 +114,71 @@ TEST(Recorder, ContinuesBothFilesAfterTheirHeadersAndWatchesThem) {
 }
 
 // Only the recording's own day files older than the days kept go; today
-// counts as one of them. Anything else in the folder stays.
+// counts as one of them. Anything else in the folder stays, even when it
+// begins as the log does.
 TEST(Recorder, ExpiredDayFilesAreTheRecordingsOwnBeforeTheDaysKept) {
     test::TempFolder temp;
     const std::filesystem::path base = temp.path() / "COM1.csv";
     const std::vector<std::string> present = {
         "COM1-2026-12-13.csv", "COM1-2026-12-13-events.csv", "COM1-2026-12-11.csv", "COM1-2026-12-10.csv",
-        "COM1-2026-12-10-events.csv", "COM1-2025-02-28.csv",
+        "COM1-2026-12-10-events.csv", "COM1-2026-12-06.csv",
         // not the recording's
         "COM1.csv", "COM2-2026-12-01.csv", "COM1-2026-12-01.txt", "COM1-2026-13-01.csv", "COM1-2026-1-01.csv",
         "COM1-2026-12-01-old.csv", "xCOM1-2026-12-01.csv"};
-    for (const std::string& name : present) std::ofstream(temp.path() / name) << "x";
+    for (const std::string& name : present) {
+        const bool events = name.ends_with("-events.csv");
+        std::ofstream(temp.path() / name, std::ios::binary) << (events ? history_events_csv_header() : csv_header()) << "\r\n";
+    }
     std::filesystem::create_directory(temp.path() / "COM1-2026-12-02.csv");
     std::filesystem::create_symlink(temp.path() / "COM1.csv", temp.path() / "COM1-2026-12-03.csv");
 
-    const auto expired = expired_day_files(base, 2026y / December / 13d, 3);
+    const DayFileSweep sweep = sweep_day_files(base, 2026y / December / 13d, 3);
     const std::vector<std::filesystem::path> expected = {
-        temp.path() / "COM1-2025-02-28.csv", temp.path() / "COM1-2026-12-10-events.csv",
+        temp.path() / "COM1-2026-12-06.csv", temp.path() / "COM1-2026-12-10-events.csv",
         temp.path() / "COM1-2026-12-10.csv"};
-    EXPECT_EQ(expired, expected);
-    EXPECT_TRUE(expired_day_files(base, 2026y / December / 13d, 3650).empty());
+    EXPECT_EQ(sweep.expired, expected);
+    EXPECT_TRUE(sweep.held_back.empty());
+    EXPECT_FALSE(sweep.gap);
+    EXPECT_TRUE(sweep.later.empty());
+    EXPECT_TRUE(sweep_day_files(base, 2026y / December / 13d, 3650).expired.empty());
+}
+
+// A gap of more than the days kept and a week between two days of the log,
+// or between its newest and today, is not taken for time gone by: what lies
+// before it stays, whatever its age.
+TEST(Recorder, DaysBeforeAGapTooLongToBeTimeGoneByAreHeldBack) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> december;  // the log's days in December 2026
+        unsigned today;
+        std::vector<unsigned> expired;
+        std::vector<unsigned> held_back;
+    };
+    // Three days kept: a gap of up to 10 days is time gone by.
+    const Case cases[] = {
+        {"days in a row", {1, 2, 3, 4, 5}, 6, {1, 2, 3}, {}},
+        {"10 days off: time gone by", {1, 2}, 12, {1, 2}, {}},
+        {"11 days off: the clock not trusted", {1, 2}, 13, {}, {1, 2}},
+        {"the gap behind the newest days", {1, 2, 20, 21}, 23, {20}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder temp;
+        const std::filesystem::path base = temp.path() / "COM1.csv";
+        auto frames_of = [&](const std::vector<unsigned>& days) {
+            std::vector<std::filesystem::path> files;
+            for (unsigned day : days) files.push_back(daily_record_files(base, 2026y / December / std::chrono::day(day)).frames);
+            return files;
+        };
+        for (const std::filesystem::path& file : frames_of(c.december)) std::ofstream(file, std::ios::binary) << csv_header() << "\r\n";
+        const DayFileSweep sweep = sweep_day_files(base, 2026y / December / std::chrono::day(c.today), 3);
+        EXPECT_EQ(sweep.expired, frames_of(c.expired));
+        EXPECT_EQ(sweep.held_back, frames_of(c.held_back));
+        EXPECT_EQ(sweep.gap.has_value(), !c.held_back.empty());
+        if (sweep.gap) {
+            EXPECT_EQ(sweep.gap->newest_before, frames_of(c.held_back).back());
+        }
+    }
 }
 
 }  // namespace
