@@ -77,6 +77,10 @@ inline constexpr Message csv_header_differs{
 // What is wrong with the file comes first.
 inline constexpr Message csv_failing{"{}; ihre Zeilen gehen verloren, bis sie sich wieder schreiben lässt",
                                      "{}; its rows are lost until it can be written again"};
+// The pair of files could not be begun (a new day's, or one begun anew): neither is written.
+inline constexpr Message csv_both_failing{
+    "{}; die Zeilen beider CSV-Dateien gehen verloren, bis sie sich wieder schreiben lässt",
+    "{}; the rows of both CSV files are lost until it can be written again"};
 inline constexpr Message csv_again{"CSV-Datei {} wird wieder geschrieben; {} Zeilen gingen verloren",
                                    "the CSV file {} is written again; {} rows were lost"};
 inline constexpr Message csv_deleted{"CSV-Datei {} wurde gelöscht; {} Zeilen darin sind verloren; sie wird neu begonnen",

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/csv_log.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/time_zone.h"
@@ -114,6 +115,57 @@ TEST_F(CentralEuropeanTime, ADayWhoseFileCannotBeHadCountsItsRowsAsLost) {
     EXPECT_EQ(said[1], "the CSV file " + (temp.path() / "COM1-2026-12-14.csv").string() +
                            " is written again; 3 rows were lost");
     EXPECT_EQ(log.rows_lost(), 3u);
+}
+
+// A file that fails is its own: the frames' log refused by the system while
+// its events file still takes rows (as on a full disk, where the events file
+// still has room in its last block) is said once, the events' rows do not
+// make it "written again", and each file says so when it takes rows again,
+// with the rows it lost; their sum is exact.
+TEST_F(CentralEuropeanTime, EachFileFailsAndComesBackOnItsOwn) {
+    const std::filesystem::path frames_file = temp.path() / "log.csv";
+    const std::filesystem::path events_file = temp.path() / "log-events.csv";
+    std::vector<std::string> said;
+    CsvLog log({.file = frames_file, .format = CsvFormat::plain, .replace = false, .daily = false, .keep_days = std::nullopt},
+               Language::english, [&said](const std::string& line) { said.push_back(line); });
+    const StatusValues values = accepted_status_values(test::typical_frame(0x00)).value();
+    const auto at = [](int second) { return december_13(10, 0, second); };
+    const auto alarm = [&at](int second, bool on) {
+        return std::vector{HistoryEvent{.time = at(second), .subject = HistorySubject::alarm, .lamp = 0, .on = on}};
+    };
+    ASSERT_FALSE(log.start(at(0)));
+    log.frame(at(0), values);
+    log.events(alarm(0, true));
+    {
+        // No byte more for the frames' log; the events file is far shorter.
+        test::FileSizeLimit limit(std::filesystem::file_size(frames_file));
+        ASSERT_TRUE(limit.ok());
+        ASSERT_LT(std::filesystem::file_size(events_file), std::filesystem::file_size(frames_file));
+        log.frame(at(1), values);
+        log.events(alarm(1, false));
+        log.frame(at(2), values);
+        EXPECT_EQ(said.size(), 1u) << testing::PrintToString(said);
+        // Then none for the events file either.
+        limit.set(std::filesystem::file_size(events_file));
+        log.events(alarm(3, true));
+        log.frame(at(3), values);
+    }
+    log.frame(at(4), values);
+    log.events(alarm(4, false));
+
+    const std::string lost_until = ": File too large; its rows are lost until it can be written again";
+    const std::vector<std::string> expected = {
+        "cannot write the CSV file " + frames_file.string() + lost_until,
+        "cannot write the CSV file " + events_file.string() + lost_until,
+        "the CSV file " + frames_file.string() + " is written again; 3 rows were lost",
+        "the CSV file " + events_file.string() + " is written again; 1 rows were lost",
+    };
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(log.rows_lost(), 4u);
+    EXPECT_EQ(file_bytes(frames_file),
+              csv_header() + "\r\n" + csv_row(at(0), values) + "\r\n" + csv_row(at(4), values) + "\r\n");
+    EXPECT_EQ(file_bytes(events_file), history_events_csv_header() + "\r\n" + csv_row(alarm(0, true)[0]) + "\r\n" +
+                                           csv_row(alarm(1, false)[0]) + "\r\n" + csv_row(alarm(4, false)[0]) + "\r\n");
 }
 
 // The first lines of the log's own files, as an earlier run wrote them.
