@@ -16,6 +16,7 @@
 #include "tests/support/frame_stream.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/scratch_file_system.h"
+#include "tests/support/switched_module.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk20::test {
@@ -201,6 +202,34 @@ TEST_F(MonitorCsv, DailyFilesAreNamedByTheDayAndOlderDaysRemoved) {
     ASSERT_EQ(days_written.size(), 1u);
     EXPECT_EQ(days_written[0].filename().string().size(), std::string("COM1-2026-12-13.csv").size());
     EXPECT_EQ(lines_of(file_text(days_written[0])).size(), 3u);
+}
+
+// Three runs into one log while an alarm stands all along, the second
+// killed: each run's events begin with "run,began" and, ended cleanly, end
+// with "run,ended"; the alarm is "standing" in each, never another "on", so
+// that every on and standing pairs with an off or with the seam.
+TEST_F(MonitorCsv, RunsAreJoinedWithASeamAndAnAlarmSetAtTheStartIsStanding) {
+    // A line of its own, without the fixture's frames of no alarm waiting in it.
+    stream.reset();
+    line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line) << "no pseudo-terminal";
+    SwitchedModule module(*line, false);
+    module.set_alarm(0x01);
+    const fs::path csv = temp.path() / "log.csv";
+    const ProgramRun first = monitor({"--frames", "3", "--csv", csv.string()});
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    auto killed = start({"--seconds", "60", "--csv", csv.string()});
+    ASSERT_TRUE(wait_until([&] { return lines_of(file_text(csv)).size() >= 6; }, 10s)) << killed->err_so_far();
+    killed->signal(SIGKILL);
+    killed->wait(10s);
+    const ProgramRun third = monitor({"--frames", "3", "--csv", csv.string()});
+    ASSERT_EQ(third.exit_code, 0) << third.err;
+
+    std::vector<std::string> told;  // each row but its time
+    for (const std::string& row : lines_of(file_text(temp.path() / "log-events.csv"))) told.push_back(row.substr(row.find(',') + 1));
+    EXPECT_EQ(told, (std::vector<std::string>{"event,state", "run,began", "alarm_pgood_in1,standing", "run,ended",
+                                              "run,began", "alarm_pgood_in1,standing", "run,began",
+                                              "alarm_pgood_in1,standing", "run,ended"}));
 }
 
 }  // namespace

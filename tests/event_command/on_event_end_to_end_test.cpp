@@ -61,23 +61,33 @@ TEST_F(OnEventMonitor, AlarmOnAndOffAndTheLinkSilentAndBackRunTheCommandInOrderW
     std::ofstream(settings) << "on-event = '" << script.string() << "' " << record.string() << "\nname = cab7-COM1\n";
     auto ctl = monitor({"--settings", settings.string()});
     ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 2; }));  // the run began
     module->set_faults({.alarm = 0x04});
-    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 2; }));
-    module->set_faults({});
     ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 4; }));
-    module->set_faults({.silent = true});
-    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 6; }));
     module->set_faults({});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 6; }));
+    module->set_faults({.silent = true});
     ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 8; }));
+    module->set_faults({});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 10; }));
     ctl->signal(SIGINT);
     const ProgramRun run = ctl->wait(20000ms);
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 4 commands run, 0 of them failed, 0 not started, 0 events dropped"))
+    EXPECT_TRUE(contains(run.err, "--on-event: 6 commands run, 0 of them failed, 0 not started, 0 events dropped"))
         << run.err;
 
-    const std::vector<std::string> lines = lines_of(file_text(record));
-    ASSERT_EQ(lines.size(), 8u) << file_text(record);
+    std::vector<std::string> lines = lines_of(file_text(record));
+    ASSERT_EQ(lines.size(), 12u) << file_text(record);
+    // The run's beginning, before any frame, and its end, after the last.
     const std::string port = module->port_path();
+    EXPECT_TRUE(lines[0].starts_with("run began|cab7-COM1|" + port + "|")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("|||")) << lines[0];
+    EXPECT_EQ(json::parse(lines[1]).at("state"), "began");
+    EXPECT_FALSE(json::parse(lines[1]).contains("out"));
+    EXPECT_TRUE(lines[10].starts_with("run ended|cab7-COM1|" + port + "|")) << lines[10];
+    EXPECT_EQ(json::parse(lines[11]).at("state"), "ended");
+    EXPECT_EQ(json::parse(lines[11]).at("out").at("voltage_threshold").get<double>(), 20.4);
+    lines.erase(lines.begin(), lines.begin() + 2);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"out_undervoltage on", "on"}, {"out_undervoltage off", "off"}, {"link on", "silent"}, {"link off", "back"}};
     for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -105,6 +115,34 @@ TEST_F(OnEventMonitor, AlarmOnAndOffAndTheLinkSilentAndBackRunTheCommandInOrderW
     EXPECT_FALSE(json::parse(lines[3]).at("alarms").at("out_undervoltage").get<bool>());
 }
 
+// An alarm set when the run begins came on before it: the command hears of
+// it as standing, between the run's beginning and its end.
+TEST_F(OnEventMonitor, AnAlarmSetWhenTheRunBeginsIsStanding) {
+    module->set_faults({.alarm = 0x04});
+    auto ctl = monitor({"--on-event", recording_script().string() + " " + record.string()});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 4; }));
+    ctl->signal(SIGINT);
+    const ProgramRun run = ctl->wait(20000ms);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    // A machine busy enough to hold the first frame back for a second adds the link's silence; that is not asked here.
+    std::vector<std::string> lines;
+    const std::vector<std::string> recorded = lines_of(file_text(record));
+    for (std::size_t k = 0; k + 1 < recorded.size(); k += 2) {
+        if (recorded[k].starts_with("link ")) continue;
+        lines.push_back(recorded[k]);
+        lines.push_back(recorded[k + 1]);
+    }
+    ASSERT_EQ(lines.size(), 6u) << file_text(record);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"run began", "began"}, {"out_undervoltage standing", "standing"}, {"run ended", "ended"}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(lines[2 * k]);
+        EXPECT_TRUE(lines[2 * k].starts_with(expected[k].first + "|")) << lines[2 * k];
+        EXPECT_EQ(json::parse(lines[2 * k + 1]).at("state"), expected[k].second);
+    }
+    EXPECT_TRUE(lines[2].ends_with("|out_undervoltage")) << lines[2];
+}
+
 TEST_F(OnEventMonitor, AProgramThatDoesNotExistIsSaidOnceAndTheMonitorGoesOn) {
     auto ctl = monitor({"--on-event", "/nonexistent/zelk20-mail technik@plant.example"});
     ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
@@ -117,7 +155,8 @@ TEST_F(OnEventMonitor, AProgramThatDoesNotExistIsSaidOnceAndTheMonitorGoesOn) {
     const ProgramRun run = ctl->wait(20000ms);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "cannot start /nonexistent/zelk20-mail: No such file or directory"), 1u) << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 0 commands run, 0 of them failed, 4 not started, 0 events dropped"))
+    // The run's beginning and end, and the alarm on and off twice.
+    EXPECT_TRUE(contains(run.err, "--on-event: 0 commands run, 0 of them failed, 6 not started, 0 events dropped"))
         << run.err;
 }
 
@@ -140,9 +179,10 @@ TEST_F(OnEventMonitor, AHangingCommandNeitherDelaysTheFramesNorTheRunsEndBeyondI
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_LT(took, 15s);  // the closing time, 5 s; far below the command's 60 s
-    EXPECT_TRUE(contains(run.err, "--on-event: sleep for hardware_fault on: still running at the end of the run, ended"))
+    // The command for the run's beginning still hangs; the alarm's two events and the run's end wait behind it.
+    EXPECT_TRUE(contains(run.err, "--on-event: sleep for run began: still running at the end of the run, ended"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 1 events dropped"))
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 3 events dropped"))
         << run.err;
 }
 
