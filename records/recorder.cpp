@@ -95,8 +95,13 @@ std::optional<RecordFailure> Recorder::add(std::chrono::system_clock::time_point
 
 std::optional<RecordFailure> Recorder::add(std::span<const HistoryEvent> events) {
     if (!running()) return std::nullopt;
-    for (const HistoryEvent& event : events) events_->add(csv_row(event, format_));
-    return failure_of(*events_, files_.events);
+    // A later row that fits (a short one on a full disk) does not make up for one lost.
+    std::optional<RecordFailure> failure;
+    for (const HistoryEvent& event : events) {
+        events_->add(csv_row(event, format_));
+        if (!failure) failure = failure_of(*events_, files_.events);
+    }
+    return failure;
 }
 
 std::optional<RecordFailure> Recorder::check_place() {

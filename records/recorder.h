@@ -47,7 +47,8 @@ public:
     // failure both are closed as they were.
     std::optional<RecordFailure> start(LogFile::Start start);
     // A row each; a row that could not be written leaves nothing in the file,
-    // and the next one is tried again.
+    // and the next one is tried again. Of several events, the first row not
+    // written is the failure, whatever the rows after it did.
     std::optional<RecordFailure> add(std::chrono::system_clock::time_point time, const StatusValues& values);
     std::optional<RecordFailure> add(std::span<const HistoryEvent> events);
     // Once a second or so: a file deleted or moved away is a failure from then on.

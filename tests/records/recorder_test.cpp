@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "records/recorder.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frames.h"
 
@@ -111,6 +112,34 @@ TEST(Recorder, ContinuesBothFilesAfterTheirHeadersAndWatchesThem) {
     EXPECT_EQ(moved->file, files.events);
     EXPECT_FALSE(moved->deleted);
     EXPECT_EQ(moved->rows_lost, 0u);
+}
+
+// Several events at once, the first of them not written (its row longer
+// than the room left, as on a full disk) and a shorter one after it
+// written: the row lost is a failure all the same, so that a recording
+// that ends on one does not go on with a gap no one sees.
+TEST(Recorder, AnEventRowNotWrittenIsAFailureThoughARowAfterItWasWritten) {
+    test::TempFolder temp;
+    const RecordFiles files = record_files(temp.path() / "log.csv");
+    Recorder recorder(files, CsvFormat::plain);
+    ASSERT_FALSE(recorder.start(LogFile::Start::replace));
+    const auto at = system_clock::now();
+    const std::vector<HistoryEvent> events = {
+        {.time = at, .subject = HistorySubject::configuration, .step = ConfigurationStep::file_saved,
+         .detail = "/srv/plant/cabinet7/module-configurations/2026-12-13-after-the-replacement.txt"},
+        {.time = at, .subject = HistorySubject::link, .on = true},
+    };
+    const std::string before = file_bytes(files.events);
+    {
+        // Room for the short row, not the long one.
+        test::FileSizeLimit limit(before.size() + csv_row(events[1]).size() + 2);
+        ASSERT_TRUE(limit.ok());
+        const std::optional<RecordFailure> failure = recorder.add(events);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->file, files.events);
+        EXPECT_EQ(failure->problem, LogProblem::not_written);
+    }
+    EXPECT_EQ(file_bytes(files.events), before + csv_row(events[1]) + "\r\n");
 }
 
 // Only the recording's own day files older than the days kept go; today
