@@ -44,13 +44,14 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
   zelk20ctl monitor ... --on-event CMD [--name NAME]
       Runs CMD for every event: an alarm on, off or standing, the link
       silent or back, the run began or ended. No shell: CMD is a program
-      (found by PATH) and its arguments, split at spaces; '...' and "..."
-      quote; a backslash is a character as any other; no variables,
-      wildcards or redirections. In CMD's
-      environment: ZELK20_EVENT (in1_undervoltage, ..., hardware_fault,
-      link or run), ZELK20_STATE (on: the alarm set or the link silent; off:
-      the alarm cleared or the link back; standing: set before the run
-      began; began, ended: the run), ZELK20_NAME (as --mqtt's NAME),
+      (found by PATH once, at the start: one that cannot run is refused,
+      exit 2) and its arguments, split at spaces; '...' and "..." quote; a
+      backslash is a character as any other; no variables, wildcards or
+      redirections. In CMD's environment: ZELK20_EVENT (in1_undervoltage,
+      ..., hardware_fault, link or run), ZELK20_STATE (on: the alarm set or
+      the link silent; off: the alarm cleared or the link back; standing:
+      set before the run began; began, ended: the run), ZELK20_NAME (as
+      --mqtt's NAME),
       ZELK20_PORT, ZELK20_TIME (ISO 8601), the last frame's values as
       ZELK20_IN1_VOLTAGE ... ZELK20_OUT_CURRENT_THRESHOLD (V, A) and
       ZELK20_ALARMS (the alarms set); on its standard input the same as one
@@ -61,7 +62,8 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       posts it. One command at a time, in order; up to 100 events wait
       behind it, beyond that the oldest waiting is dropped. A command still
       running after 30 s is ended{}. Its output
-      is discarded; a failure is told on the error output with its exit
+      is discarded, and what it leaves running ends with it; a failure is
+      told on the error output with its exit
       status and the first line of its error output, a program that cannot
       be started once. At the end of the run the waiting events still run
       within 5 s; the summary counts commands run, failed, not started and
@@ -92,7 +94,9 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
   zelk20ctl monitor --settings FILE
       Takes options from FILE, one "key = value" a line (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; at most 64 KiB){}
+      csv-keep, lang, on-event, modbus; a line that begins with # is a
+      comment, a # at the start of a word in a value is refused; at most
+      64 KiB){}
   zelk20ctl read [--port P] [--save FILE]
       Loads the module's configuration and prints it; --save files it as a
       configuration file and says where.
@@ -193,8 +197,9 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
   zelk20ctl monitor ... --on-event BEFEHL [--name NAME]
       Startet BEFEHL bei jedem Ereignis: ein Alarm ein, aus oder schon
       gesetzt, die Verbindung still oder wieder da, der Lauf begonnen oder
-      beendet. Ohne Shell: BEFEHL ist ein Programm
-      (über PATH gefunden) mit seinen Argumenten, an Leerzeichen getrennt;
+      beendet. Ohne Shell: BEFEHL ist ein Programm (einmal zu Beginn über
+      PATH gefunden: eines, das sich nicht ausführen lässt, wird abgelehnt,
+      Rückgabewert 2) mit seinen Argumenten, an Leerzeichen getrennt;
       '...' und "..." klammern; ein Backslash ist ein Zeichen wie jedes
       andere; keine Variablen, Platzhalter oder Umleitungen. In seiner Umgebung:
       ZELK20_EVENT (in1_undervoltage, ..., hardware_fault, link oder run),
@@ -211,7 +216,8 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       es sendet. Ein Befehl nach dem anderen, in Reihenfolge; bis zu 100
       Ereignisse warten dahinter, darüber hinaus fällt das älteste wartende
       weg. Ein Befehl, der nach 30 s noch läuft, wird beendet{}.
-      Seine Ausgabe wird verworfen; ein Fehlschlag wird
+      Seine Ausgabe wird verworfen, und was er laufen lässt, endet mit ihm;
+      ein Fehlschlag wird
       auf der Fehlerausgabe mit Rückgabewert und der ersten Zeile seiner
       Fehlerausgabe gemeldet, ein Programm, das sich nicht starten lässt,
       einmal. Am Ende des Laufs laufen wartende Ereignisse noch bis zu 5 s;
@@ -245,7 +251,9 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
   zelk20ctl monitor --settings DATEI
       Nimmt Optionen aus DATEI, eine "Schlüssel = Wert" je Zeile (mqtt, name,
       mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily,
-      csv-keep, lang, on-event, modbus; höchstens 64 KiB){}
+      csv-keep, lang, on-event, modbus; eine Zeile, die mit # beginnt, ist
+      ein Kommentar, ein # am Anfang eines Worts im Wert wird abgelehnt;
+      höchstens 64 KiB){}
   zelk20ctl read [--port P] [--save DATEI]
       Lädt die Konfiguration des Moduls und gibt sie aus; --save legt sie als
       Konfigurationsdatei ab und sagt, wo.

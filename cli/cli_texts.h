@@ -119,6 +119,8 @@ inline constexpr Message settings_line{
     "expected key = value; the keys are mqtt, name, mqtt-discovery, mqtt-ca, csv, csv-format, csv-replace, csv-daily, "
     "csv-keep, lang, on-event, modbus"};
 inline constexpr Message settings_control{"ein Steuerzeichen im Wert", "a control character in the value"};
+inline constexpr Message settings_comment{"ein # am Anfang eines Worts im Wert: ein Kommentar steht auf einer eigenen Zeile",
+                                          "a # at the start of a word in the value: a comment stands on a line of its own"};
 
 // read and write
 inline constexpr Message stopped_by_signal{"durch Signal {} abgebrochen", "stopped by signal {}"};
@@ -138,6 +140,8 @@ inline constexpr Message verify_failed{"Prüfung fehlgeschlagen: geschrieben {},
 
 // report
 inline constexpr Message report_needs_file{"report braucht den Namen der PDF-Datei", "report needs the PDF file's name"};
+inline constexpr Message report_name_not_utf8{"der Name des Berichts muss UTF-8 sein: {}",
+                                              "the report's name must be UTF-8: {}"};
 inline constexpr Message minutes_value{"--minutes braucht eine Zahl über 0, höchstens 1440 (ein Tag)",
                                        "--minutes needs a number above 0, at most 1440 (a day)"};
 inline constexpr Message minutes_option{"--minutes gehört zu report", "--minutes goes with report"};
@@ -150,6 +154,9 @@ inline constexpr Message report_not_written{"Bericht {} lässt sich nicht schrei
 // The report draws with Qt, in the zelk20 program beside zelk20ctl; the system's reason goes last.
 inline constexpr Message report_program_missing{"report braucht {} neben zelk20ctl: {}",
                                                 "report needs {} beside zelk20ctl: {}"};
+// Where zelk20ctl itself lies cannot be told (no /proc): the drawing program is not looked for elsewhere.
+inline constexpr Message report_program_unplaced{"report braucht {} neben zelk20ctl, doch wo zelk20ctl liegt, ist nicht zu erfahren ({})",
+                                                 "report needs {} beside zelk20ctl, but where zelk20ctl lies cannot be told ({})"};
 }  // namespace texts
 
 // zelk20ctl --help.

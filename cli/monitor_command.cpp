@@ -267,7 +267,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                                      : Clock::time_point::max();
     if (options.mqtt) publisher.emplace(mqtt_settings(options));
     if (options.on_event) {
-        on_event.emplace(EventCommandSettings{.words = *options.on_event,
+        on_event.emplace(EventCommandSettings{.program = options.on_event_program,
+                                              .words = *options.on_event,
                                               .source = {.name = monitor_name(options), .port = options.port},
                                               .language = options.language});
     }
@@ -281,7 +282,10 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                  .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
                  .watchdog = [&](bool silent) { report.watchdog(silent); }});
     report.run_ended();
-    // The commands of the last events still run, within their closing time, before the summary counts them.
+    // The broker's goodbye goes out on its own thread while the commands of
+    // the last events still run, within their closing time, before the
+    // summary counts them: the stop takes the longer of the two, not both.
+    if (publisher) publisher->begin_closing();
     if (on_event) on_event->close();
     report.tell_connection();
     err << report.summary() << '\n';

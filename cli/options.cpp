@@ -9,12 +9,15 @@
 #include "cli/cli_texts.h"
 #include "event_command/command_words.h"
 #include "event_command/event_command_texts.h"
+#include "event_command/program_path.h"
 #include "modbus/modbus_texts.h"
 #include "mqtt/mqtt_texts.h"
 #include "mqtt/mqtt_publisher.h"
 #include "files/file_refusal.h"
+#include "files/file_replacement.h"
 #include "parameter/config_file.h"
 #include "link/port_names.h"
+#include "texts/utf8.h"
 
 namespace zelk20::cli {
 
@@ -129,6 +132,21 @@ std::optional<Refusal> mqtt_refusal(const Options& options) {
     return std::nullopt;
 }
 
+// Why --on-event's program cannot run, in `language`: the file, or the folders looked in.
+std::string program_fault_text(const ProgramPath& found, Language language) {
+    switch (found.fault) {
+    case ProgramFault::none:
+    case ProgramFault::empty: break;
+    case ProgramFault::not_found: return fill(on_event_texts::program_not_found.in(language), {found.reason});
+    case ProgramFault::missing: return fill(on_event_texts::program_missing.in(language), {found.path});
+    case ProgramFault::folder: return fill(on_event_texts::program_folder.in(language), {found.path});
+    case ProgramFault::not_regular: return fill(on_event_texts::program_not_regular.in(language), {found.path});
+    case ProgramFault::not_executable: return fill(on_event_texts::program_not_executable.in(language), {found.path});
+    case ProgramFault::system: return fill(on_event_texts::program_system.in(language), {found.path, found.reason});
+    }
+    return {};
+}
+
 // Reads the arguments one by one into `options`.
 class OptionReader {
 public:
@@ -207,6 +225,20 @@ public:
         if (!report && options.minutes) return Refusal{&texts::minutes_option};
         if (write && options.defaults == options.config_file.has_value()) return Refusal{&texts::write_source};
         if (options.command == Command::diff && !options.config_file) return Refusal{&texts::diff_needs_file};
+        return std::nullopt;
+    }
+
+    // --on-event's program, found once for the run; one that cannot run is refused.
+    std::optional<Refusal> find_on_event_program() {
+        if (!options.on_event) return std::nullopt;
+        const std::string& given = options.on_event->front();
+        const ProgramPath found = program_path(given);
+        if (found.fault == ProgramFault::empty) return Refusal{&on_event_texts::on_event_program_empty}.about("--on-event");
+        if (found.fault != ProgramFault::none) {
+            return Refusal{&on_event_texts::on_event_cannot_run, given, program_fault_text(found, options.language)}.about(
+                "--on-event");
+        }
+        options.on_event_program = found.path;
         return std::nullopt;
     }
 
@@ -321,6 +353,11 @@ private:
             return std::nullopt;
         }
         if (options.command == Command::report && !options.report_file) {
+            // The PDF is written under a Unicode name: one the system cannot
+            // give so is refused here, before a run that may last a day.
+            if (!has_unicode_name(std::filesystem::path(std::string(word)))) {
+                return Refusal{&texts::report_name_not_utf8, utf8_shown(word)};
+            }
             options.report_file = std::string(word);
             return std::nullopt;
         }
@@ -367,6 +404,7 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     }
     if (!refusal) {
         refusal = reader.check();
+        if (!refusal) refusal = reader.find_on_event_program();
         if (refusal && !refusal->concerns.empty()) refused_argument = last_giving(arguments, refusal->concerns);
     }
     if (refusal) {

@@ -42,8 +42,10 @@ struct Options {
     std::optional<std::string> name;              // mqtt::default_monitor_name when not given
     std::optional<std::string> discovery_prefix;  // --mqtt-discovery, homeassistant when given bare
     std::optional<std::string> mqtt_ca;
-    // monitor --on-event: the program and its arguments (event_command/command_words.h)
+    // monitor --on-event: the program as given and its arguments (event_command/command_words.h),
+    // and the file it runs, found at the start (event_command/program_path.h)
     std::optional<std::vector<std::string>> on_event;
+    std::string on_event_program;
     // monitor --modbus
     std::optional<modbus::ModbusAddress> modbus;
     // read
@@ -90,7 +92,8 @@ Language language_asked(std::span<const std::string_view> arguments);
 // NAME or discovery prefix that is not MQTT's UTF-8 or makes a string or
 // topic too long, a password too long, --mqtt-ca without TLS, and a CA file
 // that cannot be read (with the system's reason). --on-event's command is
-// split into its words here: an empty one or an unclosed quote is refused.
+// split into its words here: an empty one or an unclosed quote is refused,
+// and so is a program that cannot be found or run, with the reason.
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
 
 // The name a monitor publishes under: --name, or mqtt::default_monitor_name.

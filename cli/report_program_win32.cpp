@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -71,6 +72,23 @@ std::string last_error_text() {
     return narrow(text);
 }
 
+// This program's own file, however long its path; none (GetLastError says
+// why) when it cannot be had: the drawing program is then not looked for
+// in the working directory, which may be anyone's.
+std::optional<std::wstring> this_program_file() {
+    for (std::size_t room = MAX_PATH; room <= 32768; room *= 2) {
+        std::wstring self(room, L'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (length == 0) return std::nullopt;
+        if (length < room) {
+            self.resize(length);
+            return self;
+        }
+    }
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return std::nullopt;
+}
+
 }  // namespace
 
 // Windows cannot replace a running program: zelk20.exe runs as a child and
@@ -80,10 +98,13 @@ std::string last_error_text() {
 // waits for the report written from what came). A job ends it with this one
 // when this one is ended otherwise (its console closed, the task ended).
 int hand_report_over(const std::vector<std::string>& arguments, Language language, std::ostream& err) {
-    std::wstring self(MAX_PATH, L'\0');
-    const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    self.resize(length);
-    const std::wstring program = self.substr(0, self.find_last_of(L"\\/") + 1) + report_program;
+    const std::optional<std::wstring> self = this_program_file();
+    if (!self) {
+        err << "zelk20ctl: "
+            << fill(texts::report_program_unplaced.in(language), {narrow(report_program), last_error_text()}) << '\n';
+        return exit_bad_input;
+    }
+    const std::wstring program = self->substr(0, self->find_last_of(L"\\/") + 1) + report_program;
     std::wstring command_line;
     append_argument(command_line, program);
     append_argument(command_line, wide(report_hand_over_argument));

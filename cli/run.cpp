@@ -51,8 +51,9 @@ ExpandedArguments with_settings_files(std::span<const std::string_view> given, L
         }
         SettingsFileRead read = settings_file_arguments(text);
         if (read.faulty_line != 0) {
-            const Message& fault =
-                read.fault == SettingsFault::control_character ? texts::settings_control : texts::settings_line;
+            const Message& fault = read.fault == SettingsFault::control_character ? texts::settings_control
+                                   : read.fault == SettingsFault::comment_in_value ? texts::settings_comment
+                                                                                   : texts::settings_line;
             expanded.error =
                 fill(texts::settings_at.in(language), {file, std::to_string(read.faulty_line), fault.in(language)});
             return expanded;

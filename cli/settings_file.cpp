@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "event_command/command_words.h"
+
 namespace zelk20::cli {
 
 namespace {
@@ -18,6 +20,16 @@ std::string_view trimmed(std::string_view text) {
 bool control_character(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
+}
+
+// A word of `value` begins with '#': in on-event's command outside quotes,
+// elsewhere at the start or after a blank (quotes mean nothing there).
+bool hash_begins_a_word(std::string_view key, std::string_view value) {
+    if (key == "on-event") {
+        const CommandWords split = command_words(value);
+        return split.fault == CommandWordsFault::none && split.word_begins_with_hash;
+    }
+    return value.starts_with('#') || value.find(" #") != std::string_view::npos;
 }
 
 template <std::size_t N>
@@ -53,6 +65,7 @@ SettingsFileRead settings_file_arguments(std::string_view text) {
         if (std::any_of(value.begin(), value.end(), control_character)) {
             return faulty(number, SettingsFault::control_character);
         }
+        if (hash_begins_a_word(key, value)) return faulty(number, SettingsFault::comment_in_value);
         if (optional_value) {
             read.arguments.push_back(value.empty() ? "--mqtt-discovery" : "--mqtt-discovery=" + std::string(value));
             read.lines.push_back(number);

@@ -9,8 +9,13 @@
 // A monitor's settings file, as the system service reads it
 // (/etc/zelk20/monitor-COM1.conf): one "key = value" per line, the keys
 // named as monitor's options without their dashes; a line that begins with
-// '#' and an empty line say nothing. A UTF-8 byte-order mark before the
-// first line, as some Windows editors write one, is passed over.
+// '#' and an empty line say nothing. A '#' that begins a word of a value
+// (after a blank, or as its first character; in on-event's command, outside
+// quotes) is refused with the line: taken as a comment or as part of the
+// value, it would change what the line asks for without a word. A '#'
+// within a word (log#1.csv) or in quotes ('#', "cabinet #7") is the
+// value's own. A UTF-8 byte-order mark before the first line, as some
+// Windows editors write one, is passed over.
 //
 //   mqtt = mqtt://zelk20@broker.plant.example
 //   name = cabinet7-COM1
@@ -35,6 +40,7 @@ enum class SettingsFault : std::uint8_t {
     none,
     not_key_value,      // not "key = value" with a known key (or a flag with a value)
     control_character,  // a NUL, a tab or another control character in the value
+    comment_in_value,   // a word of the value begins with '#'
 };
 
 struct SettingsFileRead {

@@ -2,6 +2,7 @@
 #include "event_command/first_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -83,10 +84,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
-// Reads what is there without waiting; false at the end of the output.
+// Reads what is there without waiting, until the first line is in; false
+// at the end of the output.
 bool read_available(int fd, FirstLine& line) {
     char buffer[4096];
-    for (;;) {
+    while (!line.done()) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             line.take(std::string_view(buffer, static_cast<std::size_t>(got)));
@@ -94,6 +96,14 @@ bool read_available(int fd, FirstLine& line) {
         }
         return got < 0 && (errno == EAGAIN || errno == EINTR);
     }
+    return true;
+}
+
+// Throws away at most one look's share of what is there; false at the end of the output.
+bool discard_some(int fd) {
+    std::array<char, error_output_discard_per_look> buffer;
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    return got != 0 && (got > 0 || errno == EAGAIN || errno == EINTR);
 }
 
 // A command that has already closed its input (or ended) makes the write an
@@ -155,7 +165,7 @@ CommandEnd run_command(const CommandSetting& setting, const std::function<Comman
     std::vector<char*> argv = pointers(words);
     std::vector<char*> envp = pointers(environment);
     pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const int started = ::posix_spawn(&pid, setting.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     input.read.close();
@@ -177,8 +187,10 @@ CommandEnd run_command(const CommandSetting& setting, const std::function<Comman
         // another's by the time it is killed below.
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            // What it started and left running goes with it, at once: its
+            // result is in, and only now is its group surely its own.
+            ::kill(-pid, SIGKILL);
             if (output_open) read_available(errors.read.get(), line);
-            if (asked_to_end) ::kill(-pid, SIGKILL);  // what it started goes with it
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -202,9 +214,16 @@ CommandEnd run_command(const CommandSetting& setting, const std::function<Comman
             killed = true;
             ::kill(-pid, SIGKILL);
         }
+        // Once the first line is in, the rest is not waited for but taken a
+        // share per look, so that a flood of it costs next to nothing.
+        const bool reading = output_open && !line.done();
         pollfd watched{errors.read.get(), POLLIN, 0};
-        const int ready = ::poll(&watched, output_open ? 1 : 0, static_cast<int>(look_interval.count()));
-        if (ready > 0 && output_open) output_open = read_available(errors.read.get(), line);
+        const int ready = ::poll(&watched, reading ? 1 : 0, static_cast<int>(look_interval.count()));
+        if (reading && ready > 0) {
+            output_open = read_available(errors.read.get(), line);
+        } else if (output_open && line.done()) {
+            output_open = discard_some(errors.read.get());
+        }
     }
 }
 

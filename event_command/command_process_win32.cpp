@@ -1,5 +1,6 @@
 #include "event_command/command_process.h"
 #include "event_command/first_line.h"
+#include "event_command/windows_words.h"
 #include "process/command_line.h"
 
 #include <algorithm>
@@ -14,35 +15,14 @@ namespace zelk20 {
 
 namespace {
 
+using windows_words::system_words;
+using windows_words::wide;
+
 // How often a running command is looked at when it says nothing.
 constexpr DWORD look_interval_ms = 50;
-// A first line longer than this is cut anyway; the pipe holds the rest unread.
+// What a command writes waits here until read: a flood of error output
+// fills it and holds the command back.
 constexpr DWORD pipe_size = 64 * 1024;
-
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
-
-std::string system_words(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", length);
-    if (buffer) ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
-        text.pop_back();
-    }
-    if (text.empty()) return "error " + std::to_string(error);
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
-}
 
 class Handle {
 public:
@@ -91,8 +71,9 @@ std::wstring environment_block(const CommandSetting& setting) {
     return block;
 }
 
+// Reads what is there without waiting, until the first line is in.
 void read_available(HANDLE pipe, FirstLine& line) {
-    for (;;) {
+    while (!line.done()) {
         DWORD waiting = 0;
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) return;
         char buffer[4096];
@@ -100,6 +81,15 @@ void read_available(HANDLE pipe, FirstLine& line) {
         if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) || got == 0) return;
         line.take(std::string_view(buffer, got));
     }
+}
+
+// Throws away at most one look's share of what is there, without waiting.
+void discard_some(HANDLE pipe) {
+    DWORD waiting = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) return;
+    std::vector<char> buffer(std::min<std::size_t>(waiting, error_output_discard_per_look));
+    DWORD got = 0;
+    ::ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
 }
 
 }  // namespace
@@ -149,12 +139,13 @@ CommandEnd run_command(const CommandSetting& setting, const std::function<Comman
     std::wstring line;
     for (const std::string& word : setting.words) append_argument(line, wide(word));
     std::wstring environment = environment_block(setting);
-    // Ended with what it started when its deadline comes.
+    // Ended with what it started when its deadline comes, or when it ends.
     Handle job(::CreateJobObjectW(nullptr, nullptr));
 
     PROCESS_INFORMATION process{};
+    const std::wstring program = wide(setting.program);
     const BOOL started = ::CreateProcessW(
-        nullptr, line.data(), nullptr, nullptr, TRUE,
+        program.c_str(), line.data(), nullptr, nullptr, TRUE,
         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
         nullptr, &start.StartupInfo, &process);
     const DWORD start_error = ::GetLastError();
@@ -178,7 +169,13 @@ CommandEnd run_command(const CommandSetting& setting, const std::function<Comman
     std::optional<CommandClock::time_point> asked_to_end;
     for (;;) {
         const DWORD waited = ::WaitForSingleObject(process_handle.get(), look_interval_ms);
-        read_available(errors_read.get(), first);
+        // Once the first line is in, the rest is taken a share per look, so
+        // that a flood of it costs next to nothing.
+        if (first.done()) {
+            discard_some(errors_read.get());
+        } else {
+            read_available(errors_read.get(), first);
+        }
         if (waited == WAIT_OBJECT_0) break;
         const auto now = CommandClock::now();
         if (!asked_to_end && now >= deadline()) {
@@ -194,6 +191,8 @@ CommandEnd run_command(const CommandSetting& setting, const std::function<Comman
             ::TerminateProcess(process_handle.get(), 1);
         }
     }
+    // What it started and left running goes with it.
+    if (job.get()) ::TerminateJobObject(job.get(), 1);
     DWORD code = 0;
     ::GetExitCodeProcess(process_handle.get(), &code);
     end.how = asked_to_end ? CommandEnd::How::ended : CommandEnd::How::exited;

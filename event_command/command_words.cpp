@@ -19,7 +19,10 @@ CommandWords command_words(std::string_view command) {
             word.reset();
             continue;
         }
-        if (!word) word.emplace();
+        if (!word) {
+            word.emplace();
+            if (c == '#') result.word_begins_with_hash = true;
+        }
         if (c == '\'' || c == '"') {
             const std::size_t end = command.find(c, k + 1);
             if (end == std::string_view::npos) return fault(CommandWordsFault::unclosed_quote);

@@ -23,6 +23,9 @@ enum class CommandWordsFault : std::uint8_t {
 struct CommandWords {
     std::vector<std::string> words;  // the program first; empty on a fault
     CommandWordsFault fault = CommandWordsFault::none;
+    // A word begins with a '#' outside quotes: it reads like a comment,
+    // which a settings file refuses (cli/settings_file.h).
+    bool word_begins_with_hash = false;
 };
 
 CommandWords command_words(std::string_view command);

@@ -101,7 +101,8 @@ void EventCommand::run() {
             return end;
         };
         const CommandEnd end = run_command(
-            {.words = settings_.words,
+            {.program = settings_.program,
+             .words = settings_.words,
              .environment = call.environment,
              .hidden = {std::string(event_command_hidden_variable)},
              .input = call.input},

@@ -37,7 +37,8 @@ inline constexpr std::chrono::seconds event_command_closing_time{5};
 inline constexpr std::string_view event_command_hidden_variable = "ZELK20_MQTT_PASSWORD";
 
 struct EventCommandSettings {
-    std::vector<std::string> words;  // the program and its arguments (event_command/command_words.h)
+    std::string program;             // the file to run, as program_path() found it at the start
+    std::vector<std::string> words;  // the program as given and its arguments (event_command/command_words.h)
     EventSource source;
     Language language = Language::english;
     // event_command_time_limit; other values only for the runner's own tests.

@@ -10,6 +10,18 @@ inline constexpr Message on_event_empty{"--on-event braucht einen Befehl", "--on
 inline constexpr Message on_event_unclosed{"--on-event: ein Anführungszeichen in {} ist nicht geschlossen",
                                            "--on-event: a quote in {} is not closed"};
 inline constexpr Message on_event_goes_with_monitor{"--on-event gehört zu monitor", "--on-event goes with monitor"};
+// The program cannot run (event_command/program_path.h): the program as
+// given, then why, which names the file or the folders looked in.
+inline constexpr Message on_event_program_empty{"--on-event: der Name des Programms ist leer",
+                                                "--on-event: the program's name is empty"};
+inline constexpr Message on_event_cannot_run{"--on-event: {} lässt sich nicht ausführen: {}", "--on-event: cannot run {}: {}"};
+inline constexpr Message program_not_found{"nicht gefunden in {}", "not found in {}"};
+inline constexpr Message program_missing{"{} gibt es nicht", "{} does not exist"};
+inline constexpr Message program_folder{"{} ist ein Ordner", "{} is a folder"};
+inline constexpr Message program_not_regular{"{} ist keine gewöhnliche Datei", "{} is not a regular file"};
+inline constexpr Message program_not_executable{"{} darf nicht ausgeführt werden (kein Recht zum Ausführen)",
+                                                "{} may not be executed (no execute permission)"};
+inline constexpr Message program_system{"{}: {}", "{}: {}"};
 
 // While the monitor runs: the program, then the event ("in1_undervoltage on",
 // "link silent"), then what happened.

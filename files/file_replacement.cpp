@@ -1,5 +1,6 @@
 #include "files/file_replacement.h"
 
+#include <system_error>
 #include <utility>
 
 // The parts of FileReplacement that do not touch the platform; the claim, the
@@ -23,6 +24,16 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
         error_ = other.error_;
     }
     return *this;
+}
+
+bool has_unicode_name(const std::filesystem::path& path) {
+    // The conversion such a writer's name goes through; it fails where it would.
+    try {
+        static_cast<void>(path.u16string());
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error) {

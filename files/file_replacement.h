@@ -58,6 +58,11 @@ private:
     std::error_code error_;
 };
 
+// Whether a writer that opens a file by a Unicode name (a PDF or picture
+// writer) can open `path`: on Windows every name can, elsewhere a name that
+// is not UTF-8 cannot.
+bool has_unicode_name(const std::filesystem::path& path);
+
 // Replaces `path` with `contents` through a FileReplacement. False when the
 // file could not be written; `path` is then as it was, and `error` says why.
 bool save_file_safely(const std::filesystem::path& path, std::string_view contents, std::error_code& error);

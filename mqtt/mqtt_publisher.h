@@ -92,6 +92,11 @@ public:
     // An event of the history core; queued in order, the oldest dropped when full.
     void event(const HistoryEvent& event);
 
+    // The run's end: what the destructor does begins now on the publisher's
+    // thread, and the destructor waits for it to end. Nothing is published
+    // after it but the goodbye.
+    void begin_closing();
+
     // What happened to the connection since the last call, in order.
     std::vector<MqttReport> take_reports();
     // Events the queue's bound has dropped since the start.

@@ -174,12 +174,15 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~Connection() {
+        begin_closing();
+        thread_.join();
+    }
+    void begin_closing() {
         {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         wake_.wake();
-        thread_.join();
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -750,6 +753,7 @@ void MqttPublisher::frame(std::chrono::system_clock::time_point time, const Stat
     connection_->frame(time, values);
 }
 void MqttPublisher::silent() { connection_->silent(); }
+void MqttPublisher::begin_closing() { connection_->begin_closing(); }
 void MqttPublisher::event(const HistoryEvent& event) { connection_->event(event); }
 std::vector<MqttReport> MqttPublisher::take_reports() { return connection_->take_reports(); }
 std::uint64_t MqttPublisher::events_dropped() const { return connection_->events_dropped(); }

@@ -14,6 +14,7 @@ MqttPublisher::MqttPublisher(MqttSettings) {}
 MqttPublisher::~MqttPublisher() = default;
 void MqttPublisher::frame(std::chrono::system_clock::time_point, const StatusValues&) {}
 void MqttPublisher::silent() {}
+void MqttPublisher::begin_closing() {}
 void MqttPublisher::event(const HistoryEvent&) {}
 std::vector<MqttReport> MqttPublisher::take_reports() { return {}; }
 std::uint64_t MqttPublisher::events_dropped() const { return 0; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "texts/utf8.h"
+
 namespace zelk20::mqtt {
 
 namespace {
@@ -12,42 +14,6 @@ bool control_character(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
-// The well-formed UTF-8 sequence at the start of `text`: its code point and
-// length in bytes; length 0 when the bytes there are none (a lone
-// continuation byte, an overlong form, a surrogate, a sequence cut short,
-// anything above U+10FFFF).
-struct Utf8Character {
-    char32_t code = 0;
-    std::size_t length = 0;
-};
-Utf8Character first_character(std::string_view text) {
-    auto byte = [text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    Utf8Character character;
-    char32_t least = 0;  // below it the form is overlong
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        character = {static_cast<char32_t>(lead & 0x1F), 2};
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        character = {static_cast<char32_t>(lead & 0x0F), 3};
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        character = {static_cast<char32_t>(lead & 0x07), 4};
-        least = 0x10000;
-    } else {
-        return {};
-    }
-    if (text.size() < character.length) return {};
-    for (std::size_t k = 1; k < character.length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return {};
-        character.code = (character.code << 6) | (byte(k) & 0x3F);
-    }
-    const bool surrogate = character.code >= 0xD800 && character.code <= 0xDFFF;
-    if (character.code < least || character.code > 0x10FFFF || surrogate) return {};
-    return character;
-}
-
 // U+0000 too, which MQTT forbids outright.
 bool control_code(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 bool noncharacter(char32_t code) { return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE; }
@@ -55,7 +21,7 @@ bool noncharacter(char32_t code) { return (code >= 0xFDD0 && code <= 0xFDEF) || 
 // As mqtt_text_fault, whatever the length.
 MqttTextFault character_fault(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const Utf8Character character = first_character(text.substr(at));
+        const Utf8Character character = first_utf8_character(text.substr(at));
         if (character.length == 0 || noncharacter(character.code)) return MqttTextFault::not_utf8;
         if (control_code(character.code)) return MqttTextFault::control_character;
         at += character.length;
@@ -179,7 +145,7 @@ std::string default_monitor_name(std::string_view host, std::string_view port) {
     std::string name;
     for (std::size_t at = 0; at < given.size();) {
         const std::string_view rest = std::string_view(given).substr(at);
-        const std::size_t length = std::max<std::size_t>(first_character(rest).length, 1);
+        const std::size_t length = std::max<std::size_t>(first_utf8_character(rest).length, 1);
         const std::string_view character = rest.substr(0, length);
         const bool carried = character.find_first_of("+#/") == std::string_view::npos &&
                              character_fault(character) == MqttTextFault::none;

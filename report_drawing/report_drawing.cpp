@@ -56,7 +56,10 @@ void pass_qt_message(QtMsgType type, const QMessageLogContext& context, const QS
 
 int draw_handed_over_report(int argc, char** argv) {
     reach_handing_console();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", ZELK20_DRAWING_PLATFORM);
+    // A report never opens a window: it draws off the screen whatever the
+    // environment asks (xcb or wayland without a display, from cron or ssh,
+    // would end the run before it began).
+    qputenv("QT_QPA_PLATFORM", ZELK20_DRAWING_PLATFORM);
     qInstallMessageHandler(pass_qt_message);
     use_utf8_console();
     // Qt sees the program's name alone: the command's arguments are

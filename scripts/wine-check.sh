@@ -9,7 +9,9 @@
 #   COM10  a module with Uin1 below power good, COM11 one with Uin2 below it
 # Ends with "N passed, M failed" and exits non-zero when anything failed.
 # Then zelk20ctl.exe's Modbus TCP server read by mbpoll, and an --on-event
-# command with the event in its environment.
+# command with the event in its environment; an --on-event program that
+# cannot run refused at the start, what a command leaves running ended with
+# it, and a '#' beginning a word of a settings value refused.
 # Not covered here, because Wine neither enforces an exclusive open of a serial
 # port nor reports an unplugged one: those two cases stay with the Linux tests.
 set -euo pipefail
@@ -260,6 +262,35 @@ check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link" 0 "[0]:
   "Illegal function" "masters served"
 check "monitor COM10 --on-event: the alarm's command runs with the event in its environment" 0 \
   "event in1_undervoltage on on COM10" "exit status 3" "1 commands run, 1 of them failed"
+
+# --on-event's program is looked for at the start as CreateProcess looks
+# (the system folders, PATH, ".exe" added): one found nowhere or a folder is
+# bad input said before the port is taken, with where it looked.
+ctl monitor --port COM1 --frames 1 --on-event 'zelk20-no-such-program x'
+check "monitor --on-event with a program found nowhere exits 2, naming the folders looked in" 2 \
+  "--on-event: cannot run zelk20-no-such-program: not found in " "C:\windows\system32"
+ctl monitor --port COM1 --frames 1 --lang de --on-event "'$(windows_path "$work")'"
+check "monitor --on-event with a folder is refused, in German" 2 "lässt sich nicht ausführen: " " ist ein Ordner"
+# A settings line whose value has a word beginning with '#' is refused with its line.
+printf 'lang = en\r\non-event = cmd /c exit 0 # the night shift\r\n' >"$work/comment.conf"
+ctl monitor --port COM1 --frames 1 --settings "$(windows_path "$work/comment.conf")"
+check "a settings value with a word beginning with # is refused with its line" 2 \
+  "comment.conf line 2: a # at the start of a word in the value"
+# What a command leaves running ends with it (its job object): a ping that
+# cmd's start left in the background is gone once cmd has ended, not after
+# its 47 pings.
+code=0
+timeout 60 wine "$exe" monitor --port COM10 --seconds 6 \
+  --on-event 'cmd /c start /b ping -n 47 127.0.0.1 & ping -n 3 127.0.0.1 >nul & exit /b 0' >"$out" 2>&1 </dev/null || code=$?
+for _ in $(seq 20); do
+  ps -eo args | grep -qi '[p]ing.exe -n 47' || break
+  sleep 0.25
+done
+if ps -eo pid,args | grep -i '[p]ing.exe -n 47' >>"$out"; then
+  code=99
+  echo "the background ping still runs" >>"$out"
+fi
+check "monitor COM10 --on-event: what the command left running ends with it" 0 "1 commands run, 0 of them failed"
 
 # SetupAPI's records, through Wine's own SetupAPI: Ports-class devices
 # declared in the registry as Windows keeps them (an FTDI adapter that

@@ -1,5 +1,8 @@
 #include "ui/file_saving.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 
 #include "ui/message_text.h"
@@ -14,6 +17,12 @@ QString file_failure_text(const std::error_code& error, Language language) {
 }
 
 std::optional<QString> fill_place(FileReplacement& place, const FileFiller& fill) {
+    // A name Qt cannot be given is a failure to say, not an abort that
+    // leaves the temporary file behind.
+    if (!has_unicode_name(place.temporary())) {
+        place.drop();
+        return QString::fromLocal8Bit(std::strerror(EILSEQ));
+    }
     QFile file(QString::fromStdU16String(place.temporary().u16string()));
     std::optional<QString> failed;
     if (!file.open(QIODevice::WriteOnly)) failed = file.errorString();

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "parameter/config_file.h"
 #include "sim/pseudo_terminal.h"
 #include "tests/support/child_program.h"
+#include "tests/support/environment.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/frame_stream.h"
 #include "tests/support/scratch_file_system.h"
@@ -850,6 +853,10 @@ TEST_F(Zelk20ctl, ReportToAPlaceItCannotHaveExitsTwoAtOnceWithTheReason) {
         {temp.path() / "folder.pdf", "de",
          "Bericht " + (temp.path() / "folder.pdf").string() + " lässt sich nicht schreiben: " + std::strerror(EISDIR) +
              "\n"},
+        // A name in Latin-1, which the PDF writer cannot be given.
+        {temp.path() / "Bericht-M\xFCller.pdf", "en",
+         "zelk20ctl: the report's name must be UTF-8: " + temp.path().string() +
+             "/Bericht-M\\xFCller.pdf\nzelk20ctl --help lists the commands.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -893,6 +900,57 @@ TEST_F(Zelk20ctl, ReportWithoutItsDrawingProgramSaysWhereItLookedAndExitsTwo) {
                                       " neben zelk20ctl: No such file or directory"))
         << run.err;
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A report never opens a window: a cron job or an ssh session whose
+// environment asks Qt for a display it does not have still gets its report.
+TEST_F(Zelk20ctl, ReportIsDrawnWithoutADisplayWhateverQtIsAskedFor) {
+    const char* const kept[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    for (const char* name : kept) {
+        const char* value = std::getenv(name);
+        before.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    unset_variable("DISPLAY");
+    unset_variable("WAYLAND_DISPLAY");
+    for (const std::string platform : {"xcb", "wayland"}) {
+        SCOPED_TRACE(platform);
+        set_variable("QT_QPA_PLATFORM", platform);
+        const fs::path file = temp.path() / (platform + ".pdf");
+        const ProgramRun run = ctl({"report", file.string(), "--minutes", "0.05"});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, "report written to " + file.string())) << run.err;
+        EXPECT_EQ(file_text(file).substr(0, 5), "%PDF-");
+    }
+    for (const auto& [name, value] : before) {
+        if (value) {
+            set_variable(name, *value);
+        } else {
+            unset_variable(name);
+        }
+    }
+}
+
+// Where /proc is not to be had, zelk20ctl cannot tell its own folder: it
+// says so and runs nothing, least of all a "zelk20" in the working
+// directory, which anyone may have put there.
+TEST_F(Zelk20ctl, ReportNeverRunsAProgramFromTheWorkingDirectory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
+    if (!fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare (util-linux) is not installed";
+    const fs::path stranger = temp.path() / "zelk20";
+    const fs::path marker = temp.path() / "stranger-ran";
+    write_file(stranger, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(stranger, fs::perms::owner_all);
+    const std::string script = "cd '" + temp.path().string() + "' && mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
+    const ProgramRun run = run_program("/usr/bin/unshare", {"--mount", "sh", "-c", script, ZELK20CTL_PATH, "report",
+                                                            "visit.pdf", "--minutes", "0.05"},
+                                       temp.path());
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_TRUE(contains(run.err, "zelk20ctl: report needs zelk20 beside zelk20ctl, but where zelk20ctl lies cannot be "
+                                  "told (/proc/self/exe: "))
+        << run.err;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(temp.path() / "visit.pdf"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "process/version.h"
 #include "cli/options.h"
+#include "cli/settings_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk20::cli {
@@ -223,6 +224,7 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
     const std::string fifo_ca = (folder / "ca.fifo").string();
     ::mkfifo(fifo_ca.c_str(), 0600);
     const std::string ca_fifo = file("ca-fifo.conf", "mqtt = mqtts://broker\n\nmqtt-ca = " + fifo_ca + "\n");
+    const std::string comment = file("comment.conf", "lang = en\non-event = /usr/local/bin/zelk20-mail x # technik\n");
     const std::string dir = folder.string();
     struct Case {
         std::string file;
@@ -239,6 +241,9 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
         {flag, "en", flag + " line 2: expected key = value"},
         // Refused for what the options ask together, named by the line of the option it concerns.
         {ca, "en", ca + " line 2: --mqtt-ca goes with mqtts://"},
+        {comment, "en", comment + " line 2: a # at the start of a word in the value: a comment stands on a line of its own"},
+        {comment, "de",
+         comment + " Zeile 2: ein # am Anfang eines Worts im Wert: ein Kommentar steht auf einer eigenen Zeile"},
         // A FIFO as the CA file is no wait.
         {ca_fifo, "en", ca_fifo + " line 3: cannot read the CA file " + fifo_ca + ": not a regular file but a named pipe"},
         {large, "en", "cannot read the settings file " + large + ": larger than 64 KiB"},
@@ -257,6 +262,45 @@ TEST(Run, SettingsFileThatCannotBeUsedExitsTwoNamingFileAndLine) {
         EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
     }
     std::filesystem::remove_all(folder);
+}
+
+// A '#' begins a comment only at the start of a line. One that begins a
+// word of a value is refused with its line rather than taken as a comment or
+// as part of the value: either would change what the line asks for without a
+// word. A '#' within a word (a file name) and one in quotes of on-event's
+// command are the value's own.
+TEST(SettingsFile, AHashAfterABlankInAValueIsRefusedAndOneWithinAWordIsTheValues) {
+    struct Case {
+        const char* line;
+        bool refused;
+        std::vector<std::string> arguments;  // of a line taken: a comment line has none
+    };
+    const Case cases[] = {
+        {"# a comment line", false, {}},
+        {"   # an indented comment line", false, {}},
+        {"on-event = /usr/local/bin/zelk20-mail x # technik", true, {}},
+        {"on-event = notify \"a b\" #c", true, {}},
+        {"csv = /data/COM1.csv  # daily", true, {}},
+        {"name = cab7 #7", true, {}},
+        {"csv = #1.csv", true, {}},
+        {"on-event = #/usr/local/bin/zelk20-mail", true, {}},
+        {"csv = /data/log#1.csv", false, {"--csv", "/data/log#1.csv"}},
+        {"on-event = notify x#y", false, {"--on-event", "notify x#y"}},
+        {"on-event = notify '#'", false, {"--on-event", "notify '#'"}},
+        {"on-event = notify 'cabinet #7' \"#8 #9\"", false, {"--on-event", "notify 'cabinet #7' \"#8 #9\""}},
+    };
+    for (const Case& c : cases) {
+        const SettingsFileRead read = settings_file_arguments(std::string(c.line) + "\nlang = de\n");
+        if (c.refused) {
+            EXPECT_EQ(read.faulty_line, 1u) << c.line;
+            EXPECT_TRUE(read.arguments.empty()) << c.line;
+            continue;
+        }
+        std::vector<std::string> expected = c.arguments;
+        expected.insert(expected.end(), {"--lang", "de"});
+        EXPECT_EQ(read.faulty_line, 0u) << c.line;
+        EXPECT_EQ(read.arguments, expected) << c.line;
+    }
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "event_command/event_command.h"
+#include "event_command/program_path.h"
 #include "records/local_time.h"
 #include "tests/support/child_program.h"
 #include "tests/support/sim_fixture.h"
@@ -27,8 +29,13 @@ HistoryEvent alarm_event(std::size_t lamp, bool on, std::chrono::system_clock::t
     return {.time = time, .subject = HistorySubject::alarm, .lamp = lamp, .on = on};
 }
 
+// The program found as the monitor finds it at the start.
 EventCommandSettings settings_for(std::vector<std::string> words) {
-    return {.words = std::move(words), .source = {.name = "cab7-COM1", .port = "COM1"}, .language = Language::english};
+    std::string program = program_path(words.front()).path;
+    return {.program = std::move(program),
+            .words = std::move(words),
+            .source = {.name = "cab7-COM1", .port = "COM1"},
+            .language = Language::english};
 }
 
 // Runs one event through `words` and returns what was told.
@@ -92,6 +99,79 @@ TEST(EventCommandRunner, ACommandStillRunningAtItsLimitIsEndedWithWhatItStarted)
     EXPECT_TRUE(wait_until([&] { return ::kill(sleeper, 0) != 0; }, 5000ms)) << "the sleep it started still runs";
     command.close();
     EXPECT_EQ(command.counts().failed, 1u);
+}
+
+// Ended, or ended and not yet reaped by whoever inherited it.
+bool process_gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    const std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z';
+}
+
+// A forgotten '&' does not outlive the command: what it leaves in its
+// process group ends with it, not 25 s later.
+TEST(EventCommandRunner, WhatTheCommandLeavesRunningInItsGroupEndsWithIt) {
+    TempFolder temp;
+    const auto pid_file = temp.path() / "sleep.pid";
+    EventCommand command(settings_for({"sh", "-c", "sleep 25 & echo $! > \"$0\"", pid_file.string()}));
+    command.event(alarm_event(0, true), std::nullopt);
+    ASSERT_TRUE(wait_until([&] { return command.counts().run == 1; }, 10000ms));
+    const pid_t sleeper = std::stoi(file_text(pid_file));
+    const bool gone = wait_until([&] { return process_gone(sleeper); }, 2000ms);
+    if (!gone) ::kill(sleeper, SIGKILL);
+    EXPECT_TRUE(gone) << "the sleep it left in the background still runs";
+    command.close();
+    EXPECT_EQ(command.take_notices(), std::vector<std::string>{});  // it ended well: nothing to tell
+    EXPECT_EQ(command.counts().failed, 0u);
+}
+
+std::chrono::nanoseconds process_cpu_time() {
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// A command that floods its error output for a second or more: its first
+// line is told and the rest costs the monitor next to nothing (this
+// process's CPU time is the runner thread's here; reading the flood as fast
+// as it comes takes most of a core). A command that writes a warning and
+// then more than a pipe holds runs to its own end: it is held back, never
+// cut off with SIGPIPE. The time limit still ends a flood that goes on.
+TEST(EventCommandRunner, AFloodOfErrorOutputCostsTheMonitorLittleAndItsFirstLineIsTold) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"lines for a second, then exit 3",
+         {"sh", "-c", "yes flood >&2 & sleep 1; kill $!; exit 3"},
+         "--on-event: sh for in1_undervoltage on: exit status 3: flood"},
+        {"lines until its time limit",
+         {"sh", "-c", "exec yes flood >&2"},
+         "--on-event: sh for in1_undervoltage on: still running after 1.5 s, ended: flood"},
+        {"zeros without a line end for a second, then exit 3",
+         {"sh", "-c", "head -c 100000000 /dev/zero >&2 & sleep 1; kill $!; exit 3"},
+         "--on-event: sh for in1_undervoltage on: exit status 3"},
+        {"a warning, then more than a pipe holds, then exit 4",
+         {"sh", "-c", "echo first warning >&2; head -c 300000 /dev/zero >&2; exit 4"},
+         "--on-event: sh for in1_undervoltage on: exit status 4: first warning"},
+    };
+    for (const Case& c : cases) {
+        EventCommandSettings settings = settings_for(c.words);
+        settings.time_limit = 1500ms;
+        const auto cpu_before = process_cpu_time();
+        const auto wall_before = std::chrono::steady_clock::now();
+        EventCommand command(settings);
+        command.event(alarm_event(0, true), std::nullopt);
+        ASSERT_TRUE(wait_until([&] { return command.counts().run == 1; }, 20000ms)) << c.name;
+        command.close();
+        const auto cpu = std::chrono::duration_cast<std::chrono::milliseconds>(process_cpu_time() - cpu_before);
+        const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wall_before);
+        EXPECT_EQ(command.take_notices(), std::vector<std::string>{c.told}) << c.name;
+        EXPECT_LT(cpu, 150ms) << c.name << ": the runner spent " << cpu.count() << " ms of CPU in " << wall.count() << " ms";
+    }
 }
 
 TEST(EventCommandRunner, WhenFullTheOldestWaitingDropsAndTheRunsEndDropsWhatStillWaits) {

@@ -1,15 +1,20 @@
 // zelk20ctl monitor --on-event against the simulated module on a
 // pseudo-terminal: a recording script stands for the mail or the webhook.
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include "event_command/event_command.h"
 #include "tests/support/child_program.h"
+#include "tests/support/mqtt_broker.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -143,9 +148,17 @@ TEST_F(OnEventMonitor, AnAlarmSetWhenTheRunBeginsIsStanding) {
     EXPECT_TRUE(lines[2].ends_with("|out_undervoltage")) << lines[2];
 }
 
-TEST_F(OnEventMonitor, AProgramThatDoesNotExistIsSaidOnceAndTheMonitorGoesOn) {
-    auto ctl = monitor({"--on-event", "/nonexistent/zelk20-mail technik@plant.example"});
-    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+// Found at the start, then gone (a package removed under a running service).
+TEST_F(OnEventMonitor, AProgramGoneAfterTheStartIsSaidOnceAndTheMonitorGoesOn) {
+    const fs::path program = temp.path() / "zelk20-mail";
+    std::ofstream(program) << "#!/bin/sh\necho \"$ZELK20_EVENT $ZELK20_STATE\" >> '" << record.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    auto ctl = monitor({"--on-event", program.string() + " technik@plant.example"});
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }))
+        << ctl->err_so_far();
+    // The run's beginning is told while it is there.
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 1; })) << ctl->err_so_far();
+    fs::remove(program);
     for (std::uint8_t alarm : {0x01, 0x00, 0x01, 0x00}) {
         module->set_faults({.alarm = alarm});
         const std::size_t shown = count_of(file_text(temp.path() / "monitor" / "stdout"), "\n");
@@ -154,9 +167,10 @@ TEST_F(OnEventMonitor, AProgramThatDoesNotExistIsSaidOnceAndTheMonitorGoesOn) {
     ctl->signal(SIGINT);
     const ProgramRun run = ctl->wait(20000ms);
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(count_of(run.err, "cannot start /nonexistent/zelk20-mail: No such file or directory"), 1u) << run.err;
-    // The run's beginning and end, and the alarm on and off twice.
-    EXPECT_TRUE(contains(run.err, "--on-event: 0 commands run, 0 of them failed, 6 not started, 0 events dropped"))
+    EXPECT_EQ(count_of(run.err, "cannot start " + program.string() + ": No such file or directory"), 1u) << run.err;
+    EXPECT_EQ(file_text(record), "run began\n");
+    // The alarm on and off twice, and the run's end.
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 0 of them failed, 5 not started, 0 events dropped"))
         << run.err;
 }
 
@@ -186,6 +200,50 @@ TEST_F(OnEventMonitor, AHangingCommandNeitherDelaysTheFramesNorTheRunsEndBeyondI
         << run.err;
 }
 
+// The stop time the system service gives the monitor before it kills it.
+std::chrono::seconds service_stop_time() {
+    const std::string unit = file_text(ZELK20_SERVICE_UNIT);
+    constexpr std::string_view key = "\nTimeoutStopSec=";
+    const std::size_t at = unit.find(key);
+    if (at == std::string::npos) return std::chrono::seconds(0);
+    return std::chrono::seconds(std::stoi(unit.substr(at + key.size())));
+}
+
+// The service's stop: SIGTERM while a command that ignores it still runs,
+// other events wait behind it and the broker has gone silent (it takes no
+// goodbye). The command is given the closing time and its kill grace, and
+// the broker's goodbye goes out meanwhile, so that the whole stop takes the
+// commands' bound and no more, well within the service's stop time; the
+// events still waiting are counted dropped.
+TEST_F(OnEventMonitor, TheStopWithAHangingCommandAndASilentBrokerTakesNoMoreThanTheCommandsBound) {
+    MqttBroker broker(temp.path() / "broker");
+    BrokerRelay relay(broker.port());
+    auto ctl = monitor({"--mqtt", relay.url(), "--name", "cab7", "--on-event", "sh -c 'trap \"\" TERM; sleep 60'"});
+    ASSERT_TRUE(wait_until([&] { return contains(ctl->err_so_far(), "MQTT: connected to"); }, 10000ms)) << ctl->err_so_far();
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    module->set_faults({.alarm = 0x80});
+    ASSERT_TRUE(wait_until([&] { return contains(file_text(temp.path() / "monitor" / "stdout"), "hardware fault"); }));
+    module->set_faults({});
+    const std::size_t shown = count_of(file_text(temp.path() / "monitor" / "stdout"), "\n");
+    ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= shown + 3; }));
+    relay.freeze();
+    const auto asked = std::chrono::steady_clock::now();
+    ctl->signal(SIGTERM);
+    const ProgramRun run = ctl->wait(30000ms);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto commands_bound = event_command_closing_time + event_command_kill_grace;
+    EXPECT_GE(took, commands_bound);  // it ignored SIGTERM: killed after the grace
+    // Never the broker's 2 s on top; the margin is for a busy machine.
+    EXPECT_LT(took, commands_bound + 1500ms);
+    EXPECT_LT(took, service_stop_time() * 3 / 4) << "TimeoutStopSec " << service_stop_time().count() << " s";
+    // The command for the run's beginning still runs; the alarm's two events and the run's end wait behind it.
+    EXPECT_TRUE(contains(run.err, "--on-event: sh for run began: still running at the end of the run, ended"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 3 events dropped"))
+        << run.err;
+}
+
 TEST(OnEventOptions, ACommandThatCannotBeSplitOrIsMisplacedIsRefusedWithExitTwo) {
     struct Case {
         const char* name;
@@ -206,6 +264,62 @@ TEST(OnEventOptions, ACommandThatCannotBeSplitOrIsMisplacedIsRefusedWithExitTwo)
         const ProgramRun run = run_program(ZELK20CTL_PATH, c.arguments, temp.path());
         EXPECT_EQ(run.exit_code, 2) << c.name;
         EXPECT_TRUE(contains(run.err, c.said)) << c.name << ": " << run.err;
+    }
+}
+
+// The program is looked for once, at the start, as the system would find it
+// to start it: one that cannot run is bad input (exit 2) with the reason,
+// said before the port is taken (here absent: trying it would be exit 3),
+// not left for the first alarm to find out.
+TEST(OnEventOptions, AProgramThatCannotRunIsRefusedAtTheStartWithTheReason) {
+    TempFolder temp;
+    const fs::path folder = temp.path() / "tools";
+    fs::create_directories(folder);
+    const fs::path unrunnable = temp.path() / "notify.sh";
+    std::ofstream(unrunnable) << "#!/bin/sh\n";
+    fs::permissions(unrunnable, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path settings = temp.path() / "monitor.conf";
+    std::ofstream(settings) << "name = cab7\non-event = /nonexistent/zelk20-mail technik@plant.example\n";
+    const char* path_variable = std::getenv("PATH");
+    const std::string search_path = path_variable ? path_variable : "";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"an empty program word", {"--on-event", "'' x"}, "zelk20ctl: --on-event: the program's name is empty"},
+        {"an empty program word, German", {"--lang", "de", "--on-event", "\"\""},
+         "zelk20ctl: --on-event: der Name des Programms ist leer"},
+        {"no such file",
+         {"--on-event", "/nonexistent/zelk20-mail x"},
+         "zelk20ctl: --on-event: cannot run /nonexistent/zelk20-mail: /nonexistent/zelk20-mail does not exist"},
+        {"in no folder of PATH",
+         {"--on-event", "zelk20-no-such-program x"},
+         "zelk20ctl: --on-event: cannot run zelk20-no-such-program: not found in " + search_path},
+        {"in no folder of PATH, German",
+         {"--lang", "de", "--on-event", "zelk20-no-such-program"},
+         "zelk20ctl: --on-event: zelk20-no-such-program lässt sich nicht ausführen: nicht gefunden in " + search_path},
+        {"a folder", {"--on-event", folder.string()},
+         "zelk20ctl: --on-event: cannot run " + folder.string() + ": " + folder.string() + " is a folder"},
+        {"a device", {"--on-event", "/dev/null"},
+         "zelk20ctl: --on-event: cannot run /dev/null: /dev/null is not a regular file"},
+        {"no right to execute it", {"--on-event", "'" + unrunnable.string() + "' x"},
+         "zelk20ctl: --on-event: cannot run " + unrunnable.string() + ": " + unrunnable.string() +
+             " may not be executed (no execute permission)"},
+        {"no right to execute it, German", {"--lang", "de", "--on-event", unrunnable.string()},
+         "zelk20ctl: --on-event: " + unrunnable.string() + " lässt sich nicht ausführen: " + unrunnable.string() +
+             " darf nicht ausgeführt werden (kein Recht zum Ausführen)"},
+        {"from a settings file, named by its line", {"--settings", settings.string()},
+         "zelk20ctl: " + settings.string() +
+             " line 2: --on-event: cannot run /nonexistent/zelk20-mail: /nonexistent/zelk20-mail does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"monitor", "--port", (temp.path() / "ttyNone").string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = run_program(ZELK20CTL_PATH, arguments, temp.path());
+        EXPECT_EQ(run.exit_code, 2) << c.name << ": " << run.err;
+        EXPECT_TRUE(contains(run.err, c.said + "\n")) << c.name << ": " << run.err;
     }
 }
 
