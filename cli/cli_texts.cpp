@@ -14,14 +14,18 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       local time (hh:mm:ss.mmm). --csv also logs every frame as a row (ISO
       8601 time, the values in volts and amperes, the thresholds, one 0/1
       column per alarm bit), and the alarms, the link and its silences as
-      events in FILE-events.csv beside it: plain (comma, decimal point)
+      events in FILE-events.csv beside it, each run's from run,began to
+      run,ended (a clean end), an alarm set at its start as standing, not
+      on: plain (comma, decimal point)
       unless --csv-format excel-de (semicolon, decimal comma, UTF-8 with
       byte-order mark, for German spreadsheet programs). An existing log of
       the same header is continued; a file holding anything else is left as
       it is (exit 2) unless --csv-replace starts it anew. --csv-daily writes
       one pair of files per local day (FILE-2026-12-13.csv), --csv-keep
-      removes those older than DAYS days. A file that cannot be written is
-      said at once and tried again; rows lost make the exit code 2. Ends
+      removes those older than DAYS days that begin with the log's header,
+      none before a gap in the days longer than DAYS and a week (the clock
+      may have jumped). Each file that cannot be written is said at once
+      and tried again; rows lost make the exit code 2. Ends
       after N frames, S seconds (at most ten years) or Ctrl-C, and reports
       frames shown and refused; exits 1 when no valid frame came in the
       whole run.
@@ -36,24 +40,27 @@ constexpr std::string_view english_help = R"(zelk20ctl - the ZELK20 service tool
       command cannot read it (unless run by root). Under zelk20/NAME (NAME:
       host name and port, as cabinet7-COM1; no + # / in it): state
       (retained JSON per frame), availability (online, offline after a
-      silent second and as the last will) and event (alarms on and off, link
-      silent and back, in order). --mqtt-discovery adds Home Assistant's
-      discovery configs (prefix homeassistant). A broker that is away is
-      tried again after 1 s up to 30 s; events wait meanwhile (at most
-      1000). Not available on Windows yet.
+      silent second and as the last will) and event (alarms on, off or
+      standing, link silent and back, run began and ended, in order).
+      --mqtt-discovery adds Home Assistant's discovery configs (prefix
+      homeassistant). A broker that is away is tried again after 1 s up to
+      30 s; events wait meanwhile (at most 1000). Not available on Windows yet.
   zelk20ctl monitor ... --on-event CMD [--name NAME]
-      Runs CMD for every event: an alarm on or off, the link silent or
-      back. No shell: CMD is a program (found by PATH once, at the start:
-      one that cannot run is refused, exit 2) and its arguments, split at
-      spaces; '...' and "..." quote; a backslash is a character
-      as any other; no variables, wildcards or redirections. In CMD's
-      environment: ZELK20_EVENT (in1_undervoltage, ..., hardware_fault, or
-      link), ZELK20_STATE (on: the alarm set or the link silent; off: the
-      alarm cleared or the link back), ZELK20_NAME (as --mqtt's NAME),
+      Runs CMD for every event: an alarm on, off or standing, the link
+      silent or back, the run began or ended. No shell: CMD is a program
+      (found by PATH once, at the start: one that cannot run is refused,
+      exit 2) and its arguments, split at spaces; '...' and "..." quote; a
+      backslash is a character as any other; no variables, wildcards or
+      redirections. In CMD's environment: ZELK20_EVENT (in1_undervoltage,
+      ..., hardware_fault, link or run), ZELK20_STATE (on: the alarm set or
+      the link silent; off: the alarm cleared or the link back; standing:
+      set before the run began; began, ended: the run), ZELK20_NAME (as
+      --mqtt's NAME),
       ZELK20_PORT, ZELK20_TIME (ISO 8601), the last frame's values as
       ZELK20_IN1_VOLTAGE ... ZELK20_OUT_CURRENT_THRESHOLD (V, A) and
       ZELK20_ALARMS (the alarms set); on its standard input the same as one
-      JSON line (the broker's event, "state" on/off or silent/back, with
+      JSON line (the broker's event, "state" on/off/standing, silent/back
+      or began/ended, with
       name, port, in1, in2, out and alarms), so that
       --on-event 'curl -sS --data-binary @- https://hooks.example/zelk20'
       posts it. One command at a time, in order; up to 100 events wait
@@ -159,15 +166,20 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       mit der Ortszeit (hh:mm:ss.mmm). --csv schreibt zudem jeden Rahmen als
       Zeile (Zeit nach ISO 8601, die Werte in Volt und Ampere, die
       Grenzwerte, eine 0/1-Spalte je Alarmbit) und die Alarme, die
-      Verbindung und ihre Pausen als Ereignisse in DATEI-events.csv daneben:
+      Verbindung und ihre Pausen als Ereignisse in DATEI-events.csv daneben,
+      jeder Lauf von run,began bis run,ended (bei sauberem Ende), ein Alarm,
+      der bei seinem Beginn schon gesetzt ist, als standing, nicht on:
       plain (Komma, Dezimalpunkt), mit --csv-format excel-de für deutsche
       Tabellenkalkulationen (Semikolon, Dezimalkomma, UTF-8 mit
       Byte-Order-Mark). Ein vorhandenes Protokoll mit derselben Kopfzeile
       wird fortgesetzt; eine Datei mit anderem Inhalt bleibt, wie sie ist
       (Rückgabewert 2), außer --csv-replace beginnt sie neu. --csv-daily
       schreibt ein Dateipaar je Kalendertag (DATEI-2026-12-13.csv),
-      --csv-keep entfernt die älter als TAGE Tage. Eine Datei, die sich nicht
-      schreiben lässt, wird sofort gemeldet und weiter versucht; verlorene
+      --csv-keep entfernt die älter als TAGE Tage, die mit der Kopfzeile des
+      Protokolls beginnen, keine vor einer Lücke in den Tagen, die länger
+      als TAGE und eine Woche ist (die Uhr ist vielleicht gesprungen). Jede
+      Datei, die sich nicht schreiben lässt, wird sofort gemeldet und weiter
+      versucht; verlorene
       Zeilen ergeben Rückgabewert 2. Endet nach N Rahmen, S Sekunden
       (höchstens zehn Jahre) oder Strg-C und meldet angezeigte und
       verworfene Rahmen; Rückgabewert 1, wenn im ganzen Lauf kein gültiger
@@ -184,27 +196,30 @@ constexpr std::string_view german_help = R"(zelk20ctl - das ZELK20-Servicewerkze
       (außer als root). Unter zelk20/NAME (NAME: Rechnername und Port, etwa
       cabinet7-COM1; ohne + # /): state (JSON je Rahmen, gehalten),
       availability (online, offline nach einer stillen Sekunde und als
-      letzter Wille) und event (Alarme ein und aus, Verbindung still und
-      wieder da, in Reihenfolge). --mqtt-discovery ergänzt die
-      Discovery-Konfigurationen für Home Assistant (Präfix homeassistant).
-      Ein fehlender Broker wird nach 1 s bis 30 s erneut versucht; Ereignisse
-      warten solange (höchstens 1000). Unter Windows noch nicht verfügbar.
+      letzter Wille) und event (Alarme ein, aus oder schon gesetzt,
+      Verbindung still und wieder da, Lauf begonnen und beendet, in
+      Reihenfolge). --mqtt-discovery ergänzt die Discovery-Konfigurationen
+      für Home Assistant (Präfix homeassistant). Ein fehlender Broker wird
+      nach 1 s bis 30 s erneut versucht; Ereignisse warten solange
+      (höchstens 1000). Unter Windows noch nicht verfügbar.
   zelk20ctl monitor ... --on-event BEFEHL [--name NAME]
-      Startet BEFEHL bei jedem Ereignis: ein Alarm ein oder aus, die
-      Verbindung still oder wieder da. Ohne Shell: BEFEHL ist ein Programm
-      (einmal zu Beginn über PATH gefunden: eines, das sich nicht ausführen
-      lässt, wird abgelehnt, Rückgabewert 2) mit seinen Argumenten, an
-      Leerzeichen getrennt;
+      Startet BEFEHL bei jedem Ereignis: ein Alarm ein, aus oder schon
+      gesetzt, die Verbindung still oder wieder da, der Lauf begonnen oder
+      beendet. Ohne Shell: BEFEHL ist ein Programm (einmal zu Beginn über
+      PATH gefunden: eines, das sich nicht ausführen lässt, wird abgelehnt,
+      Rückgabewert 2) mit seinen Argumenten, an Leerzeichen getrennt;
       '...' und "..." klammern; ein Backslash ist ein Zeichen wie jedes
       andere; keine Variablen, Platzhalter oder Umleitungen. In seiner Umgebung:
-      ZELK20_EVENT (in1_undervoltage, ..., hardware_fault oder link),
+      ZELK20_EVENT (in1_undervoltage, ..., hardware_fault, link oder run),
       ZELK20_STATE (on: Alarm gesetzt oder Verbindung still; off: Alarm
-      aufgehoben oder Verbindung wieder da), ZELK20_NAME (wie NAME bei
+      aufgehoben oder Verbindung wieder da; standing: schon vor Beginn des
+      Laufs gesetzt; began, ended: der Lauf), ZELK20_NAME (wie NAME bei
       --mqtt), ZELK20_PORT, ZELK20_TIME (ISO 8601), die Werte des letzten
       Rahmens als ZELK20_IN1_VOLTAGE ... ZELK20_OUT_CURRENT_THRESHOLD (V, A)
       und ZELK20_ALARMS (die gesetzten Alarme); auf seiner Standardeingabe
       dasselbe als eine JSON-Zeile (das Ereignis des Brokers, "state"
-      on/off oder silent/back, dazu name, port, in1, in2, out und alarms),
+      on/off/standing, silent/back oder began/ended, dazu name, port, in1,
+      in2, out und alarms),
       sodass --on-event 'curl -sS --data-binary @- https://hooks.example/zelk20'
       es sendet. Ein Befehl nach dem anderen, in Reihenfolge; bis zu 100
       Ereignisse warten dahinter, darüber hinaus fällt das älteste wartende

@@ -77,6 +77,10 @@ inline constexpr Message csv_header_differs{
 // What is wrong with the file comes first.
 inline constexpr Message csv_failing{"{}; ihre Zeilen gehen verloren, bis sie sich wieder schreiben lässt",
                                      "{}; its rows are lost until it can be written again"};
+// The pair of files could not be begun (a new day's, or one begun anew): neither is written.
+inline constexpr Message csv_both_failing{
+    "{}; die Zeilen beider CSV-Dateien gehen verloren, bis sie sich wieder schreiben lässt",
+    "{}; the rows of both CSV files are lost until it can be written again"};
 inline constexpr Message csv_again{"CSV-Datei {} wird wieder geschrieben; {} Zeilen gingen verloren",
                                    "the CSV file {} is written again; {} rows were lost"};
 inline constexpr Message csv_deleted{"CSV-Datei {} wurde gelöscht; {} Zeilen darin sind verloren; sie wird neu begonnen",
@@ -86,6 +90,15 @@ inline constexpr Message csv_moved{"CSV-Datei {} wurde verschoben oder ersetzt; 
                                    "the CSV file {} was moved away or replaced; it is begun anew"};
 inline constexpr Message csv_removed{"CSV-Datei {} entfernt (älter als {} Tage)",
                                      "removed the CSV file {} (older than {} days)"};
+// --csv-keep: how many files, the days kept, the newest file before the gap, the gap's days, the day after it, today.
+inline constexpr Message csv_held_back{
+    "{} CSV-Dateien älter als {} Tage bleiben: die neueste von ihnen, {}, liegt {} Tage vor dem {}, zu weit, um der "
+    "Uhr des Rechners zu trauen; ist heute der {}, bitte von Hand entfernen",
+    "kept {} CSV files older than {} days: the newest of them, {}, lies {} days before {}, too far for the "
+    "computer's clock to be trusted; if today is {}, remove them by hand"};
+inline constexpr Message csv_later_kept{
+    "CSV-Datei {} bleibt: ihr Datum liegt nach heute ({}); die Uhr des Rechners geht jetzt nach oder ging damals vor",
+    "kept the CSV file {}: it is dated after today ({}); the computer's clock is behind now or was ahead then"};
 inline constexpr Message csv_remove_failed{"CSV-Datei {} lässt sich nicht entfernen: {}", "cannot remove the CSV file {}: {}"};
 inline constexpr Message csv_lost_summary{"CSV: {} Zeilen verloren", "CSV: {} rows lost"};
 // Standard output could not take a line: the run ends; the system's reason follows.

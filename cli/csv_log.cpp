@@ -24,13 +24,17 @@ std::optional<std::string> CsvLog::start(std::chrono::system_clock::time_point n
 
 void CsvLog::frame(std::chrono::system_clock::time_point time, const StatusValues& values) {
     follow_day(time);
-    written(recorder_.running() ? recorder_.add(time, values) : std::nullopt, 1);
+    written(frames_state_, recorder_.files().frames, recorder_.running() ? recorder_.add(time, values) : std::nullopt, 1);
 }
 
 void CsvLog::events(std::span<const HistoryEvent> events) {
     if (events.empty()) return;
     follow_day(events.front().time);
-    written(recorder_.running() ? recorder_.add(events) : std::nullopt, events.size());
+    // A row at a time: on a full disk a short row may fit where a long one did not.
+    for (const HistoryEvent& event : events) {
+        written(events_state_, recorder_.files().events,
+                recorder_.running() ? recorder_.add(std::span(&event, 1)) : std::nullopt, 1);
+    }
 }
 
 void CsvLog::check(std::chrono::system_clock::time_point now) {
@@ -62,13 +66,21 @@ void CsvLog::follow_day(std::chrono::system_clock::time_point time) {
 
 void CsvLog::open(LogFile::Start start) {
     const std::optional<RecordFailure> failure = recorder_.start(start);
-    written(failure, 0);
+    if (!failure) return;
+    // Neither file is written while one of them cannot be had: both lose their rows.
+    if (!frames_state_.failing || !events_state_.failing) {
+        tell_(fill(texts::csv_both_failing.in(language_), {problem_text(*failure)}));
+    }
+    frames_state_.failing = true;
+    events_state_.failing = true;
 }
 
 void CsvLog::remove_expired(std::chrono::system_clock::time_point now) {
     if (!settings_.daily || !settings_.keep_days) return;
     const auto keep = static_cast<int>(*settings_.keep_days);
-    for (const std::filesystem::path& file : expired_day_files(settings_.file, local_day(now), keep)) {
+    const std::chrono::year_month_day today = local_day(now);
+    const DayFileSweep sweep = sweep_day_files(settings_.file, today, keep);
+    for (const std::filesystem::path& file : sweep.expired) {
         std::error_code error;
         if (std::filesystem::remove(file, error)) {
             tell_(fill(texts::csv_removed.in(language_), {file.string(), std::to_string(keep)}));
@@ -76,21 +88,32 @@ void CsvLog::remove_expired(std::chrono::system_clock::time_point now) {
             tell_(fill(texts::csv_remove_failed.in(language_), {file.string(), file_error_text(error, language_)}));
         }
     }
+    // A look happens at the start and when a day begins: this is said once a day.
+    if (sweep.gap) {
+        const auto gap_days = (std::chrono::sys_days(sweep.gap->after) - std::chrono::sys_days(sweep.gap->before)).count();
+        tell_(fill(texts::csv_held_back.in(language_),
+                   {std::to_string(sweep.held_back.size()), std::to_string(keep), sweep.gap->newest_before.string(),
+                    std::to_string(gap_days), day_file_date(sweep.gap->after), day_file_date(today)}));
+    }
+    for (const std::filesystem::path& file : sweep.later) {
+        if (later_told_.insert(file).second) {
+            tell_(fill(texts::csv_later_kept.in(language_), {file.string(), day_file_date(today)}));
+        }
+    }
 }
 
-void CsvLog::written(const std::optional<RecordFailure>& failure, std::size_t rows) {
-    const bool lost = failure || !recorder_.running();
-    if (lost) {
+void CsvLog::written(FileState& state, const std::filesystem::path& file, const std::optional<RecordFailure>& failure,
+                     std::size_t rows) {
+    if (failure || !recorder_.running()) {
         rows_lost_ += rows;
-        lost_since_told_ += rows;
-        if (failure && !failing_) tell_(fill(texts::csv_failing.in(language_), {problem_text(*failure)}));
-        if (failure) failing_ = true;
+        state.lost_since_told += rows;
+        if (failure && !state.failing) tell_(fill(texts::csv_failing.in(language_), {problem_text(*failure)}));
+        if (failure) state.failing = true;
         return;
     }
-    if (!failing_ || rows == 0) return;
-    tell_(fill(texts::csv_again.in(language_), {recorder_.files().frames.string(), std::to_string(lost_since_told_)}));
-    failing_ = false;
-    lost_since_told_ = 0;
+    if (!state.failing) return;
+    tell_(fill(texts::csv_again.in(language_), {file.string(), std::to_string(state.lost_since_told)}));
+    state = FileState();
 }
 
 std::string CsvLog::problem_text(const RecordFailure& failure) const {

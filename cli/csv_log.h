@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -17,7 +18,9 @@
 // that fails is said at once and tried again with every row, the rows it
 // could not take are counted, a file deleted or moved away is begun anew,
 // and with --csv-daily each local day has its own pair of files, the oldest
-// removed after --csv-keep days.
+// removed after --csv-keep days. Each of the two files fails and comes back
+// on its own: a full disk may still take an events row into the room its
+// file has left while the frames' log takes none.
 namespace zelk20::cli {
 
 struct CsvLogSettings {
@@ -45,18 +48,26 @@ public:
     // that could not be opened tried again.
     void check(std::chrono::system_clock::time_point now);
 
+    // Of both files, exactly.
     std::uint64_t rows_lost() const { return rows_lost_; }
     // The files written to now.
     const RecordFiles& files() const { return recorder_.files(); }
 
 private:
+    // One file's trouble: said when it begins to fail, and when it takes a row again with the rows it lost meanwhile.
+    struct FileState {
+        bool failing = false;
+        std::uint64_t lost_since_told = 0;
+    };
+
     RecordFiles files_of(std::chrono::system_clock::time_point time) const;
     // The recorder on the files of `time`'s day, once that day has come.
     void follow_day(std::chrono::system_clock::time_point time);
     void open(LogFile::Start start);
     void remove_expired(std::chrono::system_clock::time_point now);
-    // A row's outcome: said when the file began to fail or took rows again.
-    void written(const std::optional<RecordFailure>& failure, std::size_t rows);
+    // A row's outcome in `file` (`state` its state).
+    void written(FileState& state, const std::filesystem::path& file, const std::optional<RecordFailure>& failure,
+                 std::size_t rows);
     std::string problem_text(const RecordFailure& failure) const;
 
     CsvLogSettings settings_;
@@ -65,8 +76,9 @@ private:
     Recorder recorder_;
     std::optional<std::chrono::year_month_day> day_;  // of the files open, with daily files
     std::uint64_t rows_lost_ = 0;
-    std::uint64_t lost_since_told_ = 0;  // while failing, until it takes rows again
-    bool failing_ = false;
+    FileState frames_state_;
+    FileState events_state_;
+    std::set<std::filesystem::path> later_told_;  // day files after today, named once a run
 };
 
 }  // namespace zelk20::cli

@@ -111,6 +111,13 @@ public:
         silence_reported_ = true;
     }
 
+    // The seam between runs, in the events file, the broker's events and the
+    // event commands alike: where this run began (the alarms the first frame
+    // finds set are told as standing) and, ended cleanly, where it ended. A
+    // run killed has no end; the next one's beginning is the seam.
+    void run_began() { pass_on({events_.run_began(Moment::now())}); }
+    void run_ended() { pass_on({events_.run_ended(Moment::now())}); }
+
     // What the broker connection and the event commands did since the last
     // look, told on the error output.
     void tell_connection() {
@@ -274,6 +281,7 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                                               .source = {.name = monitor_name(options), .port = options.port},
                                               .language = options.language});
     }
+    report.run_began();
     run_monitor(link, end,
                 {.go_on =
                      [&] {
@@ -282,6 +290,7 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
                      },
                  .frames = [&](const std::vector<Frame>& frames) { report.show(frames); },
                  .watchdog = [&](bool silent) { report.watchdog(silent); }});
+    report.run_ended();
     // The broker's goodbye goes out on its own thread while the commands of
     // the last events still run, within their closing time, before the
     // summary counts them: the stop takes the longer of the two, not both.

@@ -73,6 +73,13 @@ std::string json_string(std::string_view text) {
     return quoted + "\"";
 }
 
+// The link's trouble as the alarms': "on" silent, "off" back; every other
+// state as the broker's events say it ("standing", "began", "ended").
+std::string command_state(const HistoryEvent& event, const EventWords& words) {
+    if (event.subject == HistorySubject::link) return event.on ? "on" : "off";
+    return std::string(words.state);
+}
+
 }  // namespace
 
 EventCall event_call(const HistoryEvent& event, const std::optional<StatusValues>& values, const EventSource& source) {
@@ -81,7 +88,7 @@ EventCall event_call(const HistoryEvent& event, const std::optional<StatusValues
     EventCall call;
     call.event = std::string(words.event) + " " + std::string(words.state);
     call.environment = {{"ZELK20_EVENT", std::string(words.event)},
-                        {"ZELK20_STATE", event.on ? "on" : "off"},
+                        {"ZELK20_STATE", command_state(event, words)},
                         {"ZELK20_NAME", source.name},
                         {"ZELK20_PORT", source.port},
                         {"ZELK20_TIME", time}};

@@ -33,12 +33,14 @@ EventWords event_words(const HistoryEvent& event, EventReader reader) {
     switch (event.subject) {
     case HistorySubject::alarm: {
         const AlarmNames& names = alarm_names_of_lamp(event.lamp);
-        return {reader == EventReader::log_file ? names.column : names.key, event.on ? "on" : "off"};
+        const std::string_view state = event.standing ? "standing" : event.on ? "on" : "off";
+        return {reader == EventReader::log_file ? names.column : names.key, state};
     }
     case HistorySubject::link: return {"link", event.on ? "silent" : "back"};
     case HistorySubject::hand_over: return {"hand_over", event.on ? "handed_over" : "back"};
     case HistorySubject::configuration:
         return {reader == EventReader::log_file ? step_name(event.step) : "configuration", event.detail};
+    case HistorySubject::run: return {"run", event.on ? "began" : "ended"};
     }
     return {};
 }

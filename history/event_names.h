@@ -40,9 +40,10 @@ const AlarmNames& alarm_names_of_lamp(std::size_t lamp);
 // every configuration step "configuration".
 enum class EventReader : std::uint8_t { log_file, broker };
 
-// An alarm by its name and "on"/"off"; "link", "silent"/"back";
-// "hand_over", "handed_over"/"back". A configuration event's state is its
-// detail, as it stands.
+// An alarm by its name and "on"/"off", or "standing" when it was set in a
+// run's first frame; "link", "silent"/"back"; "hand_over", "handed_over"/"back";
+// "run", "began"/"ended". A configuration event's state is its detail, as it
+// stands.
 struct EventWords {
     std::string_view event;
     std::string_view state;

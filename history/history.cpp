@@ -73,11 +73,16 @@ std::vector<HistoryEvent> EventTracker::frame(Moment at, const StatusValues& val
         const bool was = (last_alarm_ & lamp_alarm_bits[lamp]) != 0;
         const bool is = (values.alarm & lamp_alarm_bits[lamp]) != 0;
         if (was != is) {
-            brought.push_back(
-                {.time = at.wall, .subject = HistorySubject::alarm, .lamp = lamp, .on = is, .arrival = at.steady});
+            brought.push_back({.time = at.wall,
+                               .subject = HistorySubject::alarm,
+                               .lamp = lamp,
+                               .on = is,
+                               .standing = run_begun_,
+                               .arrival = at.steady});
         }
     }
     last_alarm_ = values.alarm;
+    run_begun_ = false;
     return brought;
 }
 
@@ -99,6 +104,16 @@ HistoryEvent EventTracker::handed_back(Moment at) {
     handed_over_ = false;
     back_since_last_tick_ = true;
     return {.time = at.wall, .subject = HistorySubject::hand_over, .on = false, .arrival = at.steady};
+}
+
+HistoryEvent EventTracker::run_began(Moment at) {
+    *this = EventTracker();
+    run_begun_ = true;
+    return {.time = at.wall, .subject = HistorySubject::run, .on = true, .arrival = at.steady};
+}
+
+HistoryEvent EventTracker::run_ended(Moment at) {
+    return {.time = at.wall, .subject = HistorySubject::run, .on = false, .arrival = at.steady};
 }
 
 std::vector<HistoryEvent> History::frame(Moment at, const StatusValues& values) {

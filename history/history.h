@@ -89,7 +89,9 @@ struct HistorySample {
     bool bucket = false;
 };
 
-enum class HistorySubject : std::uint8_t { alarm, link, hand_over, configuration };
+// `run`: a zelk20ctl monitor run beginning or ending, the seam between two
+// runs in what the monitor writes and sends; the windows' history has none.
+enum class HistorySubject : std::uint8_t { alarm, link, hand_over, configuration, run };
 
 // What the parameter window did with the configuration.
 enum class ConfigurationStep : std::uint8_t {
@@ -109,8 +111,12 @@ struct HistoryEvent {
     std::chrono::system_clock::time_point time;
     HistorySubject subject = HistorySubject::alarm;
     std::size_t lamp = 0;  // an alarm's lamp, in the order of lamp_alarm_bits
-    // An alarm bit set; the link silent; the port handed over to the parameter window.
+    // An alarm bit set; the link silent; the port handed over to the parameter
+    // window; a run begun.
     bool on = false;
+    // Of an alarm set in a run's first frame: it came on before the run, at a
+    // time not known, so that this is no `on` of its own.
+    bool standing = false;
     ConfigurationStep step = ConfigurationStep::loaded;  // of a configuration event
     std::string detail{};  // of a configuration event, as the user reads it (UTF-8)
     // Of a flickering alarm's row: how many changes it stands for, `on` the latest.
@@ -136,11 +142,18 @@ public:
     std::optional<HistoryEvent> watchdog(Moment at, bool silent);
     HistoryEvent handed_over(Moment at);
     HistoryEvent handed_back(Moment at);
+    // A monitor run begins: from the start again, and the alarms set in the
+    // first frame that follows are told as standing, not as coming on, since
+    // they came on before it. Its end, when it ends cleanly. A run killed has
+    // no end: the next one's beginning is the seam.
+    HistoryEvent run_began(Moment at);
+    HistoryEvent run_ended(Moment at);
     // The alarm byte of the last frame.
     std::uint8_t last_alarm() const { return last_alarm_; }
 
 private:
     std::uint8_t last_alarm_ = 0;
+    bool run_begun_ = false;  // no frame yet since the run began
     bool silent_ = false;
     bool handed_over_ = false;
     bool back_since_last_tick_ = false;

@@ -22,7 +22,9 @@ namespace zelk20::mqtt {
 std::string state_json(std::chrono::system_clock::time_point time, const StatusValues& values);
 
 // One event of the history core: {"time", "event", "state"}: an alarm by its
-// key (history/event_names.h), "on" or "off"; "link", "silent" or "back".
+// key (history/event_names.h), "on" or "off", or "standing" when a run's
+// first frame found it set; "link", "silent" or "back"; "run", "began" or
+// "ended".
 std::string event_json(const HistoryEvent& event);
 
 struct RetainedMessage {

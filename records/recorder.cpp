@@ -13,14 +13,6 @@ namespace {
 constexpr std::string_view events_suffix = "-events";
 constexpr std::string_view events_extension = ".csv";
 
-// "2026-12-13", as a daily file's name carries its day.
-std::string day_text(std::chrono::year_month_day day) {
-    char text[32] = {};
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                  static_cast<unsigned>(day.day()));
-    return text;
-}
-
 // The day in `name` when it is `stem` + "-YYYY-MM-DD" + `ending`.
 std::optional<std::chrono::year_month_day> day_in(std::string_view name, std::string_view stem, std::string_view ending) {
     constexpr std::size_t day_size = 11;  // "-2026-12-13"
@@ -42,6 +34,14 @@ std::optional<std::chrono::year_month_day> day_in(std::string_view name, std::st
                                             std::chrono::day(static_cast<unsigned>(number(9, 2)))};
     if (!found.ok()) return std::nullopt;
     return found;
+}
+
+// The log's own by its first line: the header of its kind, in either spelling.
+bool begins_with_header(const std::filesystem::path& file, std::string (*header)(CsvFormat)) {
+    for (const CsvFormat format : {CsvFormat::plain, CsvFormat::excel_de}) {
+        if (existing_log_start(file, header(format), format) == LogStart::header_matches) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -95,8 +95,13 @@ std::optional<RecordFailure> Recorder::add(std::chrono::system_clock::time_point
 
 std::optional<RecordFailure> Recorder::add(std::span<const HistoryEvent> events) {
     if (!running()) return std::nullopt;
-    for (const HistoryEvent& event : events) events_->add(csv_row(event, format_));
-    return failure_of(*events_, files_.events);
+    // A later row that fits (a short one on a full disk) does not make up for one lost.
+    std::optional<RecordFailure> failure;
+    for (const HistoryEvent& event : events) {
+        events_->add(csv_row(event, format_));
+        if (!failure) failure = failure_of(*events_, files_.events);
+    }
+    return failure;
 }
 
 std::optional<RecordFailure> Recorder::check_place() {
@@ -126,35 +131,66 @@ std::optional<RecordFailure> Recorder::failure_of(const CsvFile& file, const std
     return RecordFailure{.file = path, .problem = file.problem(), .error = file.error(), .deleted = false, .rows_lost = 0};
 }
 
+std::string day_file_date(std::chrono::year_month_day day) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
+    return text;
+}
+
 RecordFiles daily_record_files(const std::filesystem::path& frames_file, std::chrono::year_month_day day) {
     std::filesystem::path daily = frames_file;
-    daily.replace_filename(frames_file.stem().string() + "-" + day_text(day) + frames_file.extension().string());
+    daily.replace_filename(frames_file.stem().string() + "-" + day_file_date(day) + frames_file.extension().string());
     return record_files(daily);
 }
 
-std::vector<std::filesystem::path> expired_day_files(const std::filesystem::path& frames_file,
-                                                     std::chrono::year_month_day today, int keep) {
+DayFileSweep sweep_day_files(const std::filesystem::path& frames_file, std::chrono::year_month_day today, int keep) {
     using namespace std::chrono;
-    const year_month_day oldest_kept{sys_days(today) - days(std::max(keep, 1) - 1)};
     const std::string stem = frames_file.stem().string();
     const std::string extension = frames_file.extension().string();
+    const std::string events_ending = std::string(events_suffix) + std::string(events_extension);
     std::filesystem::path folder = frames_file.parent_path();
     if (folder.empty()) folder = ".";
-    std::vector<std::pair<year_month_day, std::filesystem::path>> expired;
+    std::vector<std::pair<year_month_day, std::filesystem::path>> ours;
     std::error_code error;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code kind_unknown;
         // A link or anything but a regular file is not the recording's.
         if (!entry.is_regular_file(kind_unknown) || entry.is_symlink(kind_unknown)) continue;
         const std::string name = entry.path().filename().string();
-        std::optional<year_month_day> day = day_in(name, stem, extension);
-        if (!day) day = day_in(name, stem, std::string(events_suffix) + std::string(events_extension));
-        if (day && *day < oldest_kept) expired.emplace_back(*day, entry.path());
+        if (const std::optional<year_month_day> day = day_in(name, stem, extension)) {
+            if (begins_with_header(entry.path(), [](CsvFormat format) { return csv_header(format); })) {
+                ours.emplace_back(*day, entry.path());
+            }
+        } else if (const std::optional<year_month_day> events_day = day_in(name, stem, events_ending)) {
+            if (begins_with_header(entry.path(), [](CsvFormat format) { return history_events_csv_header(format); })) {
+                ours.emplace_back(*events_day, entry.path());
+            }
+        }
     }
-    std::sort(expired.begin(), expired.end());
-    std::vector<std::filesystem::path> files;
-    for (auto& [day, path] : expired) files.push_back(std::move(path));
-    return files;
+    std::sort(ours.begin(), ours.end());
+
+    // From today back, the first gap too long to be time gone by.
+    const days longest_gap = days(std::max(keep, 1)) + day_gap_margin;
+    DayFileSweep sweep;
+    year_month_day after = today;
+    for (auto file = ours.rbegin(); file != ours.rend(); ++file) {
+        if (file->first > today) continue;
+        if (sys_days(after) - sys_days(file->first) > longest_gap) {
+            sweep.gap = DayFileSweep::Gap{.newest_before = file->second, .before = file->first, .after = after};
+            break;
+        }
+        after = file->first;
+    }
+    const year_month_day oldest_kept{sys_days(today) - days(std::max(keep, 1) - 1)};
+    for (auto& [day, path] : ours) {
+        if (day > today) {
+            sweep.later.push_back(std::move(path));
+        } else if (day < oldest_kept) {
+            (sweep.gap && day <= sweep.gap->before ? sweep.held_back : sweep.expired).push_back(std::move(path));
+        }
+    }
+    return sweep;
 }
 
 }  // namespace zelk20

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -46,7 +47,8 @@ public:
     // failure both are closed as they were.
     std::optional<RecordFailure> start(LogFile::Start start);
     // A row each; a row that could not be written leaves nothing in the file,
-    // and the next one is tried again.
+    // and the next one is tried again. Of several events, the first row not
+    // written is the failure, whatever the rows after it did.
     std::optional<RecordFailure> add(std::chrono::system_clock::time_point time, const StatusValues& values);
     std::optional<RecordFailure> add(std::span<const HistoryEvent> events);
     // Once a second or so: a file deleted or moved away is a failure from then on.
@@ -67,10 +69,34 @@ private:
 };
 
 RecordFiles daily_record_files(const std::filesystem::path& frames_file, std::chrono::year_month_day day);
-// The files of the days before the last `keep` days up to `today` (today
-// counts as one) that lie in `frames_file`'s folder: regular files named as
-// daily_record_files names them, nothing else.
-std::vector<std::filesystem::path> expired_day_files(const std::filesystem::path& frames_file,
-                                                     std::chrono::year_month_day today, int keep);
+// "2026-12-13", as a day file's name carries its day.
+std::string day_file_date(std::chrono::year_month_day day);
+
+// A gap between two days of a daily log longer than the days kept and this
+// as well is not taken for time gone by: the computer's clock may have
+// jumped, and the days before the gap are not removed.
+inline constexpr std::chrono::days day_gap_margin{7};
+
+// What --csv-keep finds of a daily log in `frames_file`'s folder. Only the
+// log's own files count: regular files (no link) named as daily_record_files
+// names them, whose first line is the header of their kind (the frames' or
+// the events'), in either spelling; anything else is no business of it.
+struct DayFileSweep {
+    // Before the last `keep` days up to today (today counts as one), oldest first: to be removed.
+    std::vector<std::filesystem::path> expired;
+    // Before the days kept as well, but before a gap of more than keep +
+    // day_gap_margin days between two days of the log or the newest and
+    // today: kept, oldest first.
+    std::vector<std::filesystem::path> held_back;
+    struct Gap {
+        std::filesystem::path newest_before;  // the newest file before the gap
+        std::chrono::year_month_day before;
+        std::chrono::year_month_day after;  // the next day of the log after it, or today
+    };
+    std::optional<Gap> gap;  // the newest gap, when files are held back
+    // Dated after today: kept, oldest first.
+    std::vector<std::filesystem::path> later;
+};
+DayFileSweep sweep_day_files(const std::filesystem::path& frames_file, std::chrono::year_month_day today, int keep);
 
 }  // namespace zelk20

@@ -267,8 +267,10 @@ cat "$work/modbus-monitor.out" >>"$out"
 check "monitor COM10 --modbus: mbpoll reads the Uin1 alarm and the link; no register, exception 03, and the read behind it" 0 \
   "[0]: 1" "[8]: 1" "[18]: 1" "[19]: 1" "Illegal function" "masters served" \
   "00 07 00 00 00 03 01 84 03 00 08 00 00 00 07 01 04 04 00 01 00 01"
+# The alarm stands from the start: its command hears it as standing, between the run's beginning and end.
 check "monitor COM10 --on-event: the alarm's command runs with the event in its environment" 0 \
-  "event in1_undervoltage on on COM10" "exit status 3" "1 commands run, 1 of them failed"
+  "event run began on COM10" "event in1_undervoltage standing on COM10" "event run ended on COM10" "exit status 3" \
+  "3 commands run, 3 of them failed"
 
 # --on-event's program is looked for at the start as CreateProcess looks
 # (the system folders, PATH, ".exe" added): one found nowhere or a folder is
@@ -297,7 +299,7 @@ if ps -eo pid,args | grep -i '[p]ing.exe -n 47' >>"$out"; then
   code=99
   echo "the background ping still runs" >>"$out"
 fi
-check "monitor COM10 --on-event: what the command left running ends with it" 0 "1 commands run, 0 of them failed"
+check "monitor COM10 --on-event: what the command left running ends with it" 0 "3 commands run, 0 of them failed"
 
 # SetupAPI's records, through Wine's own SetupAPI: Ports-class devices
 # declared in the registry as Windows keeps them (an FTDI adapter that

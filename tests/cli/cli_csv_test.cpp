@@ -8,12 +8,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "records/local_time.h"
+#include "records/recorder.h"
 #include "records/status_log.h"
 #include "sim/pseudo_terminal.h"
 #include "tests/support/child_program.h"
 #include "tests/support/frame_stream.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/scratch_file_system.h"
+#include "tests/support/switched_module.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk20::test {
@@ -172,24 +175,61 @@ TEST_F(MonitorCsv, ALogDeletedUnderTheMonitorIsSaidAndBegunAnew) {
     EXPECT_EQ(kept.front(), csv_header());
 }
 
-// A service's log by the day, the old days removed.
+// A service's log by the day, the old days of its own removed; a file of a
+// day's name that the log did not write stays.
 TEST_F(MonitorCsv, DailyFilesAreNamedByTheDayAndOlderDaysRemoved) {
+    using namespace std::chrono;
     const fs::path csv = temp.path() / "COM1.csv";
-    std::ofstream(temp.path() / "COM1-2020-01-01.csv") << "an old day";
-    std::ofstream(temp.path() / "COM1-2020-01-01-events.csv") << "an old day";
+    const sys_days today = local_day(system_clock::now());
+    const RecordFiles old_day = daily_record_files(csv, year_month_day(today - days(31)));
+    std::ofstream(old_day.frames) << csv_header() << "\r\n";
+    std::ofstream(old_day.events) << history_events_csv_header() << "\r\n";
+    const fs::path notes = daily_record_files(csv, year_month_day(today - days(40))).frames;
+    std::ofstream(notes) << "an old day";
     const ProgramRun run = monitor({"--frames", "2", "--csv", csv.string(), "--csv-daily", "--csv-keep", "30"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_FALSE(fs::exists(temp.path() / "COM1-2020-01-01.csv"));
-    EXPECT_FALSE(fs::exists(temp.path() / "COM1-2020-01-01-events.csv"));
-    EXPECT_TRUE(contains(run.err, "removed the CSV file " + (temp.path() / "COM1-2020-01-01.csv").string())) << run.err;
-    std::vector<fs::path> days;
+    EXPECT_FALSE(fs::exists(old_day.frames));
+    EXPECT_FALSE(fs::exists(old_day.events));
+    EXPECT_TRUE(contains(run.err, "removed the CSV file " + old_day.frames.string())) << run.err;
+    EXPECT_EQ(file_text(notes), "an old day");
+    std::vector<fs::path> days_written;
     for (const auto& entry : fs::directory_iterator(temp.path())) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("COM1-") && !name.ends_with("-events.csv")) days.push_back(entry.path());
+        if (name.starts_with("COM1-") && !name.ends_with("-events.csv") && entry.path() != notes) {
+            days_written.push_back(entry.path());
+        }
     }
-    ASSERT_EQ(days.size(), 1u);
-    EXPECT_EQ(days[0].filename().string().size(), std::string("COM1-2026-12-13.csv").size());
-    EXPECT_EQ(lines_of(file_text(days[0])).size(), 3u);
+    ASSERT_EQ(days_written.size(), 1u);
+    EXPECT_EQ(days_written[0].filename().string().size(), std::string("COM1-2026-12-13.csv").size());
+    EXPECT_EQ(lines_of(file_text(days_written[0])).size(), 3u);
+}
+
+// Three runs into one log while an alarm stands all along, the second
+// killed: each run's events begin with "run,began" and, ended cleanly, end
+// with "run,ended"; the alarm is "standing" in each, never another "on", so
+// that every on and standing pairs with an off or with the seam.
+TEST_F(MonitorCsv, RunsAreJoinedWithASeamAndAnAlarmSetAtTheStartIsStanding) {
+    // A line of its own, without the fixture's frames of no alarm waiting in it.
+    stream.reset();
+    line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line) << "no pseudo-terminal";
+    SwitchedModule module(*line, false);
+    module.set_alarm(0x01);
+    const fs::path csv = temp.path() / "log.csv";
+    const ProgramRun first = monitor({"--frames", "3", "--csv", csv.string()});
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    auto killed = start({"--seconds", "60", "--csv", csv.string()});
+    ASSERT_TRUE(wait_until([&] { return lines_of(file_text(csv)).size() >= 6; }, 10s)) << killed->err_so_far();
+    killed->signal(SIGKILL);
+    killed->wait(10s);
+    const ProgramRun third = monitor({"--frames", "3", "--csv", csv.string()});
+    ASSERT_EQ(third.exit_code, 0) << third.err;
+
+    std::vector<std::string> told;  // each row but its time
+    for (const std::string& row : lines_of(file_text(temp.path() / "log-events.csv"))) told.push_back(row.substr(row.find(',') + 1));
+    EXPECT_EQ(told, (std::vector<std::string>{"event,state", "run,began", "alarm_pgood_in1,standing", "run,ended",
+                                              "run,began", "alarm_pgood_in1,standing", "run,began",
+                                              "alarm_pgood_in1,standing", "run,ended"}));
 }
 
 }  // namespace

@@ -66,23 +66,33 @@ TEST_F(OnEventMonitor, AlarmOnAndOffAndTheLinkSilentAndBackRunTheCommandInOrderW
     std::ofstream(settings) << "on-event = '" << script.string() << "' " << record.string() << "\nname = cab7-COM1\n";
     auto ctl = monitor({"--settings", settings.string()});
     ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }));
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 2; }));  // the run began
     module->set_faults({.alarm = 0x04});
-    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 2; }));
-    module->set_faults({});
     ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 4; }));
-    module->set_faults({.silent = true});
-    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 6; }));
     module->set_faults({});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 6; }));
+    module->set_faults({.silent = true});
     ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 8; }));
+    module->set_faults({});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 10; }));
     ctl->signal(SIGINT);
     const ProgramRun run = ctl->wait(20000ms);
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 4 commands run, 0 of them failed, 0 not started, 0 events dropped"))
+    EXPECT_TRUE(contains(run.err, "--on-event: 6 commands run, 0 of them failed, 0 not started, 0 events dropped"))
         << run.err;
 
-    const std::vector<std::string> lines = lines_of(file_text(record));
-    ASSERT_EQ(lines.size(), 8u) << file_text(record);
+    std::vector<std::string> lines = lines_of(file_text(record));
+    ASSERT_EQ(lines.size(), 12u) << file_text(record);
+    // The run's beginning, before any frame, and its end, after the last.
     const std::string port = module->port_path();
+    EXPECT_TRUE(lines[0].starts_with("run began|cab7-COM1|" + port + "|")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("|||")) << lines[0];
+    EXPECT_EQ(json::parse(lines[1]).at("state"), "began");
+    EXPECT_FALSE(json::parse(lines[1]).contains("out"));
+    EXPECT_TRUE(lines[10].starts_with("run ended|cab7-COM1|" + port + "|")) << lines[10];
+    EXPECT_EQ(json::parse(lines[11]).at("state"), "ended");
+    EXPECT_EQ(json::parse(lines[11]).at("out").at("voltage_threshold").get<double>(), 20.4);
+    lines.erase(lines.begin(), lines.begin() + 2);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"out_undervoltage on", "on"}, {"out_undervoltage off", "off"}, {"link on", "silent"}, {"link off", "back"}};
     for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -110,14 +120,44 @@ TEST_F(OnEventMonitor, AlarmOnAndOffAndTheLinkSilentAndBackRunTheCommandInOrderW
     EXPECT_FALSE(json::parse(lines[3]).at("alarms").at("out_undervoltage").get<bool>());
 }
 
+// An alarm set when the run begins came on before it: the command hears of
+// it as standing, between the run's beginning and its end.
+TEST_F(OnEventMonitor, AnAlarmSetWhenTheRunBeginsIsStanding) {
+    module->set_faults({.alarm = 0x04});
+    auto ctl = monitor({"--on-event", recording_script().string() + " " + record.string()});
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 4; }));
+    ctl->signal(SIGINT);
+    const ProgramRun run = ctl->wait(20000ms);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    // A machine busy enough to hold the first frame back for a second adds the link's silence; that is not asked here.
+    std::vector<std::string> lines;
+    const std::vector<std::string> recorded = lines_of(file_text(record));
+    for (std::size_t k = 0; k + 1 < recorded.size(); k += 2) {
+        if (recorded[k].starts_with("link ")) continue;
+        lines.push_back(recorded[k]);
+        lines.push_back(recorded[k + 1]);
+    }
+    ASSERT_EQ(lines.size(), 6u) << file_text(record);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"run began", "began"}, {"out_undervoltage standing", "standing"}, {"run ended", "ended"}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(lines[2 * k]);
+        EXPECT_TRUE(lines[2 * k].starts_with(expected[k].first + "|")) << lines[2 * k];
+        EXPECT_EQ(json::parse(lines[2 * k + 1]).at("state"), expected[k].second);
+    }
+    EXPECT_TRUE(lines[2].ends_with("|out_undervoltage")) << lines[2];
+}
+
 // Found at the start, then gone (a package removed under a running service).
 TEST_F(OnEventMonitor, AProgramGoneAfterTheStartIsSaidOnceAndTheMonitorGoesOn) {
     const fs::path program = temp.path() / "zelk20-mail";
-    std::ofstream(program) << "#!/bin/sh\n";
+    std::ofstream(program) << "#!/bin/sh\necho \"$ZELK20_EVENT $ZELK20_STATE\" >> '" << record.string() << "'\n";
     fs::permissions(program, fs::perms::owner_all);
     auto ctl = monitor({"--on-event", program.string() + " technik@plant.example"});
     ASSERT_TRUE(wait_until([&] { return count_of(file_text(temp.path() / "monitor" / "stdout"), "\n") >= 3; }))
         << ctl->err_so_far();
+    // The run's beginning is told while it is there.
+    ASSERT_TRUE(wait_until([&] { return lines_recorded() >= 1; })) << ctl->err_so_far();
     fs::remove(program);
     for (std::uint8_t alarm : {0x01, 0x00, 0x01, 0x00}) {
         module->set_faults({.alarm = alarm});
@@ -128,7 +168,9 @@ TEST_F(OnEventMonitor, AProgramGoneAfterTheStartIsSaidOnceAndTheMonitorGoesOn) {
     const ProgramRun run = ctl->wait(20000ms);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "cannot start " + program.string() + ": No such file or directory"), 1u) << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 0 commands run, 0 of them failed, 4 not started, 0 events dropped"))
+    EXPECT_EQ(file_text(record), "run began\n");
+    // The alarm on and off twice, and the run's end.
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 0 of them failed, 5 not started, 0 events dropped"))
         << run.err;
 }
 
@@ -151,9 +193,10 @@ TEST_F(OnEventMonitor, AHangingCommandNeitherDelaysTheFramesNorTheRunsEndBeyondI
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_LT(took, 15s);  // the closing time, 5 s; far below the command's 60 s
-    EXPECT_TRUE(contains(run.err, "--on-event: sleep for hardware_fault on: still running at the end of the run, ended"))
+    // The command for the run's beginning still hangs; the alarm's two events and the run's end wait behind it.
+    EXPECT_TRUE(contains(run.err, "--on-event: sleep for run began: still running at the end of the run, ended"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 1 events dropped"))
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 3 events dropped"))
         << run.err;
 }
 
@@ -167,11 +210,11 @@ std::chrono::seconds service_stop_time() {
 }
 
 // The service's stop: SIGTERM while a command that ignores it still runs,
-// another event waits behind it and the broker has gone silent (it takes no
+// other events wait behind it and the broker has gone silent (it takes no
 // goodbye). The command is given the closing time and its kill grace, and
 // the broker's goodbye goes out meanwhile, so that the whole stop takes the
 // commands' bound and no more, well within the service's stop time; the
-// event still waiting is counted dropped.
+// events still waiting are counted dropped.
 TEST_F(OnEventMonitor, TheStopWithAHangingCommandAndASilentBrokerTakesNoMoreThanTheCommandsBound) {
     MqttBroker broker(temp.path() / "broker");
     BrokerRelay relay(broker.port());
@@ -194,9 +237,10 @@ TEST_F(OnEventMonitor, TheStopWithAHangingCommandAndASilentBrokerTakesNoMoreThan
     // Never the broker's 2 s on top; the margin is for a busy machine.
     EXPECT_LT(took, commands_bound + 1500ms);
     EXPECT_LT(took, service_stop_time() * 3 / 4) << "TimeoutStopSec " << service_stop_time().count() << " s";
-    EXPECT_TRUE(contains(run.err, "--on-event: sh for hardware_fault on: still running at the end of the run, ended"))
+    // The command for the run's beginning still runs; the alarm's two events and the run's end wait behind it.
+    EXPECT_TRUE(contains(run.err, "--on-event: sh for run began: still running at the end of the run, ended"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 1 events dropped"))
+    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 1 of them failed, 0 not started, 3 events dropped"))
         << run.err;
 }
 

@@ -162,6 +162,32 @@ TEST(History, EventsAndGapsFollowAlarmBitsSilenceAndHandOver) {
     }
 }
 
+// A monitor run's first frame finds alarms that came on before it: they
+// stand, they do not come on. Later frames, and a silence, are compared as
+// ever; the next run begins from nothing again.
+TEST(EventTracker, AlarmsSetInARunsFirstFrameAreStanding) {
+    Clocks clocks;
+    EventTracker tracker;
+    std::vector<std::string> told;
+    const auto frame = [&](std::uint8_t alarm) {
+        StatusValues values;
+        values.alarm = alarm;
+        for (const HistoryEvent& event : tracker.frame(clocks += 200ms, values)) told.push_back(without_time(event));
+    };
+    told.push_back(without_time(tracker.run_began(clocks += 200ms)));
+    frame(0x81);
+    frame(0x81);
+    frame(0x01);
+    frame(0x03);
+    told.push_back(without_time(tracker.run_ended(clocks += 200ms)));
+    told.push_back(without_time(tracker.run_began(clocks += 200ms)));
+    if (const auto silent = tracker.watchdog(clocks += 1000ms, true)) told.push_back(without_time(*silent));
+    frame(0x02);
+    EXPECT_EQ(told, (std::vector<std::string>{"run,began", "alarm_pgood_in1,standing", "alarm_hardware_fault,standing",
+                                              "alarm_hardware_fault,off", "alarm_pgood_in2,on", "run,ended", "run,began",
+                                              "link,silent", "link,back", "alarm_pgood_in2,standing"}));
+}
+
 // The computer's clock set while frames come: the points keep their order
 // and their place on the plot's axis by the monotonic clock, a gap marks the
 // change, and the axis is labelled with the wall-clock times the points had.

@@ -68,6 +68,15 @@ protected:
         }
         return words;
     }
+    // Those of a subscriber's session continued after the broker came back:
+    // the run's beginning, received before the broker went away, comes again
+    // when the broker went before the subscriber's acknowledgement reached
+    // it, as QoS 1 has it.
+    static std::vector<std::string> events_after_the_gap(const Subscriber& subscriber) {
+        std::vector<std::string> words = event_words(subscriber);
+        if (!words.empty() && words.front() == "run began") words.erase(words.begin());
+        return words;
+    }
 
     TempFolder temp;
     std::optional<sim::PseudoTerminal> line;
@@ -109,9 +118,9 @@ TEST_F(MqttMonitor, StateCarriesWhatTheModuleSentAndAvailabilityFollowsTheLinkTo
     module->set_alarm(0x84);
     module->set_silent(false);
     ASSERT_TRUE(wait_until([&] { return last_availability() == "online"; }, 5000ms)) << monitor_err();
-    ASSERT_TRUE(wait_until([&] { return event_words(subscriber).size() >= 4; }, 5000ms));
-    EXPECT_EQ(event_words(subscriber),
-              (std::vector<std::string>{"link silent", "link back", "out_undervoltage on", "hardware_fault on"}));
+    ASSERT_TRUE(wait_until([&] { return event_words(subscriber).size() >= 5; }, 5000ms));
+    EXPECT_EQ(event_words(subscriber), (std::vector<std::string>{"run began", "link silent", "link back",
+                                                                  "out_undervoltage on", "hardware_fault on"}));
     const json alarmed = json::parse(subscriber.payloads(state_topic).back());
     EXPECT_TRUE(alarmed.at("alarms").at("out_undervoltage").get<bool>());
     EXPECT_TRUE(alarmed.at("alarms").at("hardware_fault").get<bool>());
@@ -124,13 +133,41 @@ TEST_F(MqttMonitor, StateCarriesWhatTheModuleSentAndAvailabilityFollowsTheLinkTo
     EXPECT_EQ(std::count(said.begin(), said.end(), "online"), 2) << testing::PrintToString(said);
 }
 
+// Two runs while an alarm stands: each is told from its beginning to its
+// end, and the alarm, set before each began, is standing, never a new on.
+TEST_F(MqttMonitor, EachRunIsToldFromItsBeginningToItsEndAndAnAlarmSetBeforeItIsStanding) {
+    // A line of its own, without the fixture's frames of no alarm waiting in it.
+    module.reset();
+    line = sim::PseudoTerminal::open();
+    ASSERT_TRUE(line) << "no pseudo-terminal";
+    module = std::make_unique<SwitchedModule>(*line, true);
+    module->set_alarm(0x01);
+    module->set_silent(false);
+    MqttBroker broker(temp.path() / "broker");
+    Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    for (std::size_t run = 0; run < 2; ++run) {
+        auto monitor_run = monitor(broker.url());
+        ASSERT_TRUE(wait_until([&] { return event_words(subscriber).size() >= 3 * run + 2; }, 10000ms))
+            << monitor_err() << testing::PrintToString(event_words(subscriber));
+        monitor_run->signal(SIGTERM);
+        const ProgramRun ended = monitor_run->wait(30000ms);
+        EXPECT_EQ(ended.exit_code, 0) << ended.err;
+        ASSERT_TRUE(wait_until([&] { return event_words(subscriber).size() >= 3 * run + 3; }, 10000ms));
+    }
+    const std::vector<std::string> one_run = {"run began", "in1_undervoltage standing", "run ended"};
+    std::vector<std::string> expected = one_run;
+    expected.insert(expected.end(), one_run.begin(), one_run.end());
+    EXPECT_EQ(event_words(subscriber), expected);
+}
+
 TEST_F(MqttMonitor, GoesOnReadingWhileTheBrokerIsAwayAndSendsTheGapsEventsInOrderAfter) {
     MqttBroker broker(temp.path() / "broker");
     auto subscriber = std::make_unique<Subscriber>(broker, temp.path() / "subscriber1", "zelk20/#");
     const fs::path csv = temp.path() / "log.csv";
     auto run = monitor(broker.url(), {"--csv", csv.string()});
-    // The subscriber's session is in place before the broker goes away.
+    // The subscriber's session is in place before the broker goes away, and the run's beginning is through.
     ASSERT_TRUE(wait_until([&] { return !subscriber->payloads(state_topic).empty(); }, 10000ms)) << monitor_err();
+    ASSERT_TRUE(wait_until([&] { return event_words(*subscriber) == std::vector<std::string>{"run began"}; }, 10000ms));
 
     broker.stop();
     subscriber.reset();
@@ -145,8 +182,8 @@ TEST_F(MqttMonitor, GoesOnReadingWhileTheBrokerIsAwayAndSendsTheGapsEventsInOrde
 
     ASSERT_TRUE(broker.start());
     Subscriber back(broker, temp.path() / "subscriber2", "zelk20/#");
-    ASSERT_TRUE(wait_until([&] { return event_words(back).size() >= 4; }, 40000ms)) << monitor_err();
-    EXPECT_EQ(event_words(back), (std::vector<std::string>{"in1_undervoltage on", "in2_undervoltage on",
+    ASSERT_TRUE(wait_until([&] { return events_after_the_gap(back).size() >= 4; }, 40000ms)) << monitor_err();
+    EXPECT_EQ(events_after_the_gap(back), (std::vector<std::string>{"in1_undervoltage on", "in2_undervoltage on",
                                                             "in1_undervoltage off", "in2_undervoltage off"}));
     // The present state again, and retained for whoever subscribes later.
     ASSERT_TRUE(wait_until([&] { return !back.payloads(state_topic).empty(); }, 5000ms));
@@ -174,6 +211,8 @@ TEST_F(MqttMonitor, EventsBeyondTheQueuesBoundDropTheOldestAndAreCounted) {
     auto subscriber = std::make_unique<Subscriber>(broker, temp.path() / "subscriber1", "zelk20/#");
     auto run = monitor(broker.url());
     ASSERT_TRUE(wait_until([&] { return !subscriber->payloads(state_topic).empty(); }, 10000ms)) << monitor_err();
+    // The run's beginning is through before the broker goes away: only the toggles wait.
+    ASSERT_TRUE(wait_until([&] { return event_words(*subscriber) == std::vector<std::string>{"run began"}; }, 10000ms));
     broker.stop();
     subscriber.reset();
 
@@ -204,10 +243,10 @@ TEST_F(MqttMonitor, EventsBeyondTheQueuesBoundDropTheOldestAndAreCounted) {
 
     ASSERT_TRUE(broker.start());
     Subscriber back(broker, temp.path() / "subscriber2", "zelk20/#");
-    ASSERT_TRUE(wait_until([&] { return event_words(back).size() >= mqtt::mqtt_event_queue_capacity; }, 40000ms))
+    ASSERT_TRUE(wait_until([&] { return events_after_the_gap(back).size() >= mqtt::mqtt_event_queue_capacity; }, 40000ms))
         << event_words(back).size() << " events\n" << monitor_err();
     std::this_thread::sleep_for(300ms);  // none more may come
-    EXPECT_EQ(event_words(back), std::vector<std::string>(sent.begin() + static_cast<long>(dropped), sent.end()));
+    EXPECT_EQ(events_after_the_gap(back), std::vector<std::string>(sent.begin() + static_cast<long>(dropped), sent.end()));
 
     run->signal(SIGTERM);
     const ProgramRun ended = run->wait(30000ms);

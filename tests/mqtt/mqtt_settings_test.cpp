@@ -392,6 +392,10 @@ TEST(StateJson, EventsNameTheAlarmOrTheLinkAndTheirState) {
         {{.time = {}, .subject = HistorySubject::alarm, .lamp = 6, .on = true}, "hardware_fault", "on"},
         {{.time = {}, .subject = HistorySubject::link, .on = true}, "link", "silent"},
         {{.time = {}, .subject = HistorySubject::link, .on = false}, "link", "back"},
+        {{.time = {}, .subject = HistorySubject::alarm, .lamp = 2, .on = true, .standing = true}, "out_undervoltage",
+         "standing"},
+        {{.time = {}, .subject = HistorySubject::run, .on = true}, "run", "began"},
+        {{.time = {}, .subject = HistorySubject::run, .on = false}, "run", "ended"},
     };
     for (const Case& c : cases) {
         const json event = json::parse(mqtt::event_json(c.event));

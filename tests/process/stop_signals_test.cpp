@@ -147,7 +147,8 @@ protected:
 
 // zelk20ctl monitor into a reader that stops after two lines, as `| head -n 2`
 // does: the next line it writes ends it as a stop signal would, with the
-// summary, every row in the CSV file and no lock file left.
+// summary, every row in the CSV file, the run's end in its events file and
+// no lock file left.
 TEST_F(ClosedOutput, MonitorIntoAReaderThatStoppedEndsCleanly) {
     const fs::path csv = temp.path() / "frames.csv";
     const fs::path err = temp.path() / "monitor-stderr";
@@ -168,6 +169,8 @@ TEST_F(ClosedOutput, MonitorIntoAReaderThatStoppedEndsCleanly) {
     const std::string rows = file_text(csv);
     EXPECT_GE(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;  // the header and at least the two shown
     EXPECT_TRUE(rows.ends_with('\n')) << rows;
+    const std::string events = file_text(temp.path() / "frames-events.csv");
+    EXPECT_TRUE(events.ends_with(",run,ended\r\n")) << events;
     EXPECT_FALSE(lock_file_exists(module->port_path()));
 }
 

@@ -45,6 +45,14 @@ TEST_F(EventRowsInUtc, CarryTheFrameLogsTimeAndColumnNames) {
               "2026-12-31T23:30:05.045+00:00;alarm_hardware_fault;on");
     EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::link, .on = false}, CsvFormat::excel_de),
               "2026-12-31T23:30:05.045+00:00;link;back");
+    // A monitor run's seam, and an alarm its first frame found set.
+    EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::run, .on = true}, CsvFormat::excel_de),
+              "2026-12-31T23:30:05.045+00:00;run;began");
+    EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::alarm, .lamp = 1, .on = true, .standing = true},
+                      CsvFormat::excel_de),
+              "2026-12-31T23:30:05.045+00:00;alarm_pgood_in2;standing");
+    EXPECT_EQ(csv_row(HistoryEvent{.time = at, .subject = HistorySubject::run, .on = false}),
+              "2026-12-31T23:30:05.045+00:00,run,ended");
 }
 
 // What the parameter window did: the step names the row, its detail is the

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "records/recorder.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frames.h"
 
@@ -113,27 +114,100 @@ TEST(Recorder, ContinuesBothFilesAfterTheirHeadersAndWatchesThem) {
     EXPECT_EQ(moved->rows_lost, 0u);
 }
 
+// Several events at once, the first of them not written (its row longer
+// than the room left, as on a full disk) and a shorter one after it
+// written: the row lost is a failure all the same, so that a recording
+// that ends on one does not go on with a gap no one sees.
+TEST(Recorder, AnEventRowNotWrittenIsAFailureThoughARowAfterItWasWritten) {
+    test::TempFolder temp;
+    const RecordFiles files = record_files(temp.path() / "log.csv");
+    Recorder recorder(files, CsvFormat::plain);
+    ASSERT_FALSE(recorder.start(LogFile::Start::replace));
+    const auto at = system_clock::now();
+    const std::vector<HistoryEvent> events = {
+        {.time = at, .subject = HistorySubject::configuration, .step = ConfigurationStep::file_saved,
+         .detail = "/srv/plant/cabinet7/module-configurations/2026-12-13-after-the-replacement.txt"},
+        {.time = at, .subject = HistorySubject::link, .on = true},
+    };
+    const std::string before = file_bytes(files.events);
+    {
+        // Room for the short row, not the long one.
+        test::FileSizeLimit limit(before.size() + csv_row(events[1]).size() + 2);
+        ASSERT_TRUE(limit.ok());
+        const std::optional<RecordFailure> failure = recorder.add(events);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->file, files.events);
+        EXPECT_EQ(failure->problem, LogProblem::not_written);
+    }
+    EXPECT_EQ(file_bytes(files.events), before + csv_row(events[1]) + "\r\n");
+}
+
 // Only the recording's own day files older than the days kept go; today
-// counts as one of them. Anything else in the folder stays.
+// counts as one of them. Anything else in the folder stays, even when it
+// begins as the log does.
 TEST(Recorder, ExpiredDayFilesAreTheRecordingsOwnBeforeTheDaysKept) {
     test::TempFolder temp;
     const std::filesystem::path base = temp.path() / "COM1.csv";
     const std::vector<std::string> present = {
         "COM1-2026-12-13.csv", "COM1-2026-12-13-events.csv", "COM1-2026-12-11.csv", "COM1-2026-12-10.csv",
-        "COM1-2026-12-10-events.csv", "COM1-2025-02-28.csv",
+        "COM1-2026-12-10-events.csv", "COM1-2026-12-06.csv",
         // not the recording's
         "COM1.csv", "COM2-2026-12-01.csv", "COM1-2026-12-01.txt", "COM1-2026-13-01.csv", "COM1-2026-1-01.csv",
         "COM1-2026-12-01-old.csv", "xCOM1-2026-12-01.csv"};
-    for (const std::string& name : present) std::ofstream(temp.path() / name) << "x";
+    for (const std::string& name : present) {
+        const bool events = name.ends_with("-events.csv");
+        std::ofstream(temp.path() / name, std::ios::binary) << (events ? history_events_csv_header() : csv_header()) << "\r\n";
+    }
     std::filesystem::create_directory(temp.path() / "COM1-2026-12-02.csv");
     std::filesystem::create_symlink(temp.path() / "COM1.csv", temp.path() / "COM1-2026-12-03.csv");
 
-    const auto expired = expired_day_files(base, 2026y / December / 13d, 3);
+    const DayFileSweep sweep = sweep_day_files(base, 2026y / December / 13d, 3);
     const std::vector<std::filesystem::path> expected = {
-        temp.path() / "COM1-2025-02-28.csv", temp.path() / "COM1-2026-12-10-events.csv",
+        temp.path() / "COM1-2026-12-06.csv", temp.path() / "COM1-2026-12-10-events.csv",
         temp.path() / "COM1-2026-12-10.csv"};
-    EXPECT_EQ(expired, expected);
-    EXPECT_TRUE(expired_day_files(base, 2026y / December / 13d, 3650).empty());
+    EXPECT_EQ(sweep.expired, expected);
+    EXPECT_TRUE(sweep.held_back.empty());
+    EXPECT_FALSE(sweep.gap);
+    EXPECT_TRUE(sweep.later.empty());
+    EXPECT_TRUE(sweep_day_files(base, 2026y / December / 13d, 3650).expired.empty());
+}
+
+// A gap of more than the days kept and a week between two days of the log,
+// or between its newest and today, is not taken for time gone by: what lies
+// before it stays, whatever its age.
+TEST(Recorder, DaysBeforeAGapTooLongToBeTimeGoneByAreHeldBack) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> december;  // the log's days in December 2026
+        unsigned today;
+        std::vector<unsigned> expired;
+        std::vector<unsigned> held_back;
+    };
+    // Three days kept: a gap of up to 10 days is time gone by.
+    const Case cases[] = {
+        {"days in a row", {1, 2, 3, 4, 5}, 6, {1, 2, 3}, {}},
+        {"10 days off: time gone by", {1, 2}, 12, {1, 2}, {}},
+        {"11 days off: the clock not trusted", {1, 2}, 13, {}, {1, 2}},
+        {"the gap behind the newest days", {1, 2, 20, 21}, 23, {20}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder temp;
+        const std::filesystem::path base = temp.path() / "COM1.csv";
+        auto frames_of = [&](const std::vector<unsigned>& days) {
+            std::vector<std::filesystem::path> files;
+            for (unsigned day : days) files.push_back(daily_record_files(base, 2026y / December / std::chrono::day(day)).frames);
+            return files;
+        };
+        for (const std::filesystem::path& file : frames_of(c.december)) std::ofstream(file, std::ios::binary) << csv_header() << "\r\n";
+        const DayFileSweep sweep = sweep_day_files(base, 2026y / December / std::chrono::day(c.today), 3);
+        EXPECT_EQ(sweep.expired, frames_of(c.expired));
+        EXPECT_EQ(sweep.held_back, frames_of(c.held_back));
+        EXPECT_EQ(sweep.gap.has_value(), !c.held_back.empty());
+        if (sweep.gap) {
+            EXPECT_EQ(sweep.gap->newest_before, frames_of(c.held_back).back());
+        }
+    }
 }
 
 }  // namespace

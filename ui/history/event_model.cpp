@@ -105,6 +105,7 @@ QString EventModel::event_text(const HistoryEvent& event) const {
     case HistorySubject::link: return text(history_texts::link, language_);
     case HistorySubject::hand_over: return text(history_texts::hand_over, language_);
     case HistorySubject::configuration: return text(step_text(event.step), language_);
+    case HistorySubject::run: break;  // zelk20ctl monitor's alone: the windows' history has no runs
     }
     return {};
 }
@@ -120,6 +121,7 @@ QString EventModel::state_text(const HistoryEvent& event) const {
     case HistorySubject::hand_over:
         return text(event.on ? history_texts::handed_over : history_texts::handed_back, language_);
     case HistorySubject::configuration: return QString::fromStdString(event.detail);
+    case HistorySubject::run: break;
     }
     return {};
 }
