@@ -279,7 +279,8 @@ int monitor(const Options& options, std::ostream& out, std::ostream& err) {
         on_event.emplace(EventCommandSettings{.program = options.on_event_program,
                                               .words = *options.on_event,
                                               .source = {.name = monitor_name(options), .port = options.port},
-                                              .language = options.language});
+                                              .language = options.language,
+                                              .hidden_variables = {mqtt_password_variable}});
     }
     report.run_began();
     run_monitor(link, end,

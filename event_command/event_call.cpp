@@ -6,6 +6,7 @@
 #include "history/event_names.h"
 #include "records/local_time.h"
 #include "records/state_names.h"
+#include "texts/utf8.h"
 
 namespace zelk20 {
 
@@ -27,26 +28,6 @@ std::string decimal(StateValue value) {
     return text;
 }
 
-// The length of the valid UTF-8 sequence at the start of `text`, 0 if none.
-std::size_t utf8_sequence(std::string_view text) {
-    const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (length == 0 || text.size() < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-    }
-    // Overlong forms, surrogates and beyond U+10FFFF.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
-        (lead == 0xF4 && byte(1) > 0x8F)) {
-        return 0;
-    }
-    return length;
-}
-
 // A JSON string. A device path may hold any byte; a byte that is not UTF-8
 // becomes U+FFFD, so that the line stays valid JSON, as the broker's does.
 std::string json_string(std::string_view text) {
@@ -62,7 +43,7 @@ std::string json_string(std::string_view text) {
             quoted.append(escaped);
         } else if (c < 0x80) {
             quoted.push_back(static_cast<char>(c));
-        } else if (const std::size_t length = utf8_sequence(text); length > 0) {
+        } else if (const std::size_t length = first_utf8_character(text).length; length > 0) {
             quoted.append(text.substr(0, length));
             taken = length;
         } else {

@@ -104,7 +104,7 @@ void EventCommand::run() {
             {.program = settings_.program,
              .words = settings_.words,
              .environment = call.environment,
-             .hidden = {std::string(event_command_hidden_variable)},
+             .hidden = settings_.hidden_variables,
              .input = call.input},
             deadline, settings_.kill_grace);
         {

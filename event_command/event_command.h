@@ -32,15 +32,15 @@ inline constexpr std::chrono::seconds event_command_kill_grace{2};
 // At the end of a run the events still waiting are run within this; what
 // still runs then is ended, what still waits is dropped.
 inline constexpr std::chrono::seconds event_command_closing_time{5};
-// Names kept out of the command's environment: the broker's password is
-// the monitor's, not the command's.
-inline constexpr std::string_view event_command_hidden_variable = "ZELK20_MQTT_PASSWORD";
 
 struct EventCommandSettings {
     std::string program;             // the file to run, as program_path() found it at the start
     std::vector<std::string> words;  // the program as given and its arguments (event_command/command_words.h)
     EventSource source;
     Language language = Language::english;
+    // Names kept out of the command's environment (the broker's password is
+    // the monitor's, not the command's).
+    std::vector<std::string> hidden_variables{};
     // event_command_time_limit; other values only for the runner's own tests.
     std::chrono::milliseconds time_limit = event_command_time_limit;
     std::chrono::milliseconds kill_grace = event_command_kill_grace;

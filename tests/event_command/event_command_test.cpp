@@ -217,10 +217,15 @@ TEST(EventCommandRunner, TheCommandGetsNoneOfTheMonitorsDescriptorsBlockedSignal
     ::setenv("ZELK20_MQTT_PASSWORD", "secret", 1);
     // The signals are read by grep in the shell's place: a shell waiting for a
     // child blocks its own signals meanwhile.
-    notices_of_one_event({"sh", "-c",
-                          "echo \"password=${ZELK20_MQTT_PASSWORD-none}\" > \"$0\"; ls -l /proc/$$/fd >> \"$0\"; "
-                          "exec grep -E '^Sig(Blk|Ign)' /proc/self/status >> \"$0\"",
-                          record.string()});
+    EventCommandSettings settings = settings_for({"sh", "-c",
+                                                  "echo \"password=${ZELK20_MQTT_PASSWORD-none}\" > \"$0\"; ls -l /proc/$$/fd >> \"$0\"; "
+                                                  "exec grep -E '^Sig(Blk|Ign)' /proc/self/status >> \"$0\"",
+                                                  record.string()});
+    settings.hidden_variables = {"ZELK20_MQTT_PASSWORD"};
+    {
+        EventCommand command(std::move(settings));
+        command.event(alarm_event(0, true), std::nullopt);
+    }
     ::unsetenv("ZELK20_MQTT_PASSWORD");
     ::sigaction(SIGPIPE, &before, nullptr);
     ::close(open_file);
