@@ -937,6 +937,12 @@ TEST_F(Zelk20ctl, ReportIsDrawnWithoutADisplayWhateverQtIsAskedFor) {
 TEST_F(Zelk20ctl, ReportNeverRunsAProgramFromTheWorkingDirectory) {
     if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
     if (!fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare (util-linux) is not installed";
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer reads its options and runs its leak check through
+    // /proc, and ends the program with an error of its own without it; the
+    // normal build runs this test.
+    GTEST_SKIP() << "a sanitized zelk20ctl cannot run without /proc";
+#endif
     const fs::path stranger = temp.path() / "zelk20";
     const fs::path marker = temp.path() / "stranger-ran";
     write_file(stranger, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
