@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,10 +169,22 @@ TEST_F(OnEventMonitor, AProgramGoneAfterTheStartIsSaidOnceAndTheMonitorGoesOn) {
     const ProgramRun run = ctl->wait(20000ms);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "cannot start " + program.string() + ": No such file or directory"), 1u) << run.err;
-    EXPECT_EQ(file_text(record), "run began\n");
-    // The alarm on and off twice, and the run's end.
-    EXPECT_TRUE(contains(run.err, "--on-event: 1 commands run, 0 of them failed, 5 not started, 0 events dropped"))
+    // A machine busy enough to hold a frame back for a second adds the
+    // link's silence and return, before the program went or after; they are
+    // not asked here.
+    const std::vector<std::string> recorded = lines_of(file_text(record));
+    std::vector<std::string> alarms_and_runs;
+    for (const std::string& line : recorded) {
+        if (!line.starts_with("link ")) alarms_and_runs.push_back(line);
+    }
+    EXPECT_EQ(alarms_and_runs, std::vector<std::string>{"run began"});
+    // The alarm on and off twice, and the run's end, at least, were not started.
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(run.err, counts,
+                                  std::regex(R"(--on-event: (\d+) commands run, 0 of them failed, (\d+) not started, 0 events dropped)")))
         << run.err;
+    EXPECT_EQ(std::stoul(counts[1]), recorded.size()) << run.err;
+    EXPECT_GE(std::stoul(counts[2]), 5u) << run.err;
 }
 
 // The 30 s limit is not waited for here; the runner's own test shortens it.

@@ -89,6 +89,7 @@ const std::string availability_topic = "zelk20/cab7-COM1/availability";
 TEST_F(MqttMonitor, StateCarriesWhatTheModuleSentAndAvailabilityFollowsTheLinkToTheLastWill) {
     MqttBroker broker(temp.path() / "broker");
     Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    ASSERT_TRUE(subscriber.wait_subscribed(broker));  // the run's beginning is not retained
     auto run = monitor(broker.url());
     auto availability = [&] { return subscriber.payloads(availability_topic); };
     auto last_availability = [&] {
@@ -145,6 +146,7 @@ TEST_F(MqttMonitor, EachRunIsToldFromItsBeginningToItsEndAndAnAlarmSetBeforeItIs
     module->set_silent(false);
     MqttBroker broker(temp.path() / "broker");
     Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    ASSERT_TRUE(subscriber.wait_subscribed(broker));  // the run's beginning is not retained
     for (std::size_t run = 0; run < 2; ++run) {
         auto monitor_run = monitor(broker.url());
         ASSERT_TRUE(wait_until([&] { return event_words(subscriber).size() >= 3 * run + 2; }, 10000ms))
@@ -163,6 +165,7 @@ TEST_F(MqttMonitor, EachRunIsToldFromItsBeginningToItsEndAndAnAlarmSetBeforeItIs
 TEST_F(MqttMonitor, GoesOnReadingWhileTheBrokerIsAwayAndSendsTheGapsEventsInOrderAfter) {
     MqttBroker broker(temp.path() / "broker");
     auto subscriber = std::make_unique<Subscriber>(broker, temp.path() / "subscriber1", "zelk20/#");
+    ASSERT_TRUE(subscriber->wait_subscribed(broker));  // the run's beginning is not retained
     const fs::path csv = temp.path() / "log.csv";
     auto run = monitor(broker.url(), {"--csv", csv.string()});
     // The subscriber's session is in place before the broker goes away, and the run's beginning is through.
@@ -209,6 +212,7 @@ TEST_F(MqttMonitor, EventsBeyondTheQueuesBoundDropTheOldestAndAreCounted) {
     // away, so that only the monitor's bound can drop any.
     MqttBroker broker(temp.path() / "broker", {"allow_anonymous true", "max_queued_messages 5000"});
     auto subscriber = std::make_unique<Subscriber>(broker, temp.path() / "subscriber1", "zelk20/#");
+    ASSERT_TRUE(subscriber->wait_subscribed(broker));  // the run's beginning is not retained
     auto run = monitor(broker.url());
     ASSERT_TRUE(wait_until([&] { return !subscriber->payloads(state_topic).empty(); }, 10000ms)) << monitor_err();
     // The run's beginning is through before the broker goes away: only the toggles wait.
@@ -997,6 +1001,7 @@ TEST_F(MqttConnection, MessagesTheLibraryRefusesAreToldOnceAndCounted) {
     MqttBroker broker(temp.path() / "broker");
     BrokerRelay relay(broker.port());
     Subscriber subscriber(broker, temp.path() / "subscriber", "zelk20/#");
+    ASSERT_TRUE(subscriber.wait_subscribed(broker));  // the event is not retained
     mqtt::MqttSettings made = settings(relay, "cab7-refused", Language::english);
     made.discovery_prefix = "plant\xC0";
     mqtt::MqttPublisher publisher(made);

@@ -85,21 +85,28 @@ class Subscriber {
 public:
     Subscriber(const MqttBroker& broker, const std::filesystem::path& folder, const std::string& topic,
                const std::string& id = "zelk20-test-subscriber")
-        : folder_(folder) {
+        : folder_(folder), probe_topic_("zelk20-test-probe/" + id) {
         std::filesystem::create_directories(folder_);
+        // The probe's topic goes in the same subscription: once a probe
+        // comes back, `topic` is subscribed too.
         child_ = std::make_unique<ChildProgram>(
             MOSQUITTO_SUB_PATH,
             std::vector<std::string>{"-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-v", "-q", "1", "-c",
-                                     "-i", id, "-t", topic},
+                                     "-i", id, "-t", topic, "-t", probe_topic_},
             folder_);
     }
 
-    // Every message so far, in the order received.
+    // True once the broker passes the subscriber what is published: a
+    // message sent before (an event, which is not retained) is lost to it.
+    bool wait_subscribed(const MqttBroker& broker) const;
+
+    // Every message so far, in the order received (the probes left out).
     std::vector<Message> messages() const {
         std::vector<Message> all;
         for (const std::string& line : lines_of(file_text(folder_ / "stdout"))) {
             const std::size_t space = line.find(' ');
-            if (space != std::string::npos) all.push_back({line.substr(0, space), line.substr(space + 1)});
+            if (space == std::string::npos || line.compare(0, space, probe_topic_) == 0) continue;
+            all.push_back({line.substr(0, space), line.substr(space + 1)});
         }
         return all;
     }
@@ -113,6 +120,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::string probe_topic_;
     std::unique_ptr<ChildProgram> child_;
 };
 
@@ -130,6 +138,19 @@ inline bool publish_with_mosquitto_pub(const MqttBroker& broker, const std::file
     if (retained) arguments.push_back("-r");
     ChildProgram publisher(MOSQUITTO_PUB_PATH, arguments, folder);
     return publisher.wait(std::chrono::milliseconds(10000)).exit_code == 0;
+}
+
+inline bool Subscriber::wait_subscribed(const MqttBroker& broker) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        publish_with_mosquitto_pub(broker, folder_ / "probe", probe_topic_, "probe", false);
+        const auto look_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < look_end) {
+            if (file_text(folder_ / "stdout").find(probe_topic_ + " probe") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return false;
 }
 
 // mosquitto_pub -l: `payload` `times` over on `topic` at QoS 0, one message
