@@ -100,10 +100,11 @@ TEST_F(SerialPortTest, ReadEndsWhenAllBytesAskedForAreIn) {
 
 TEST_F(SerialPortTest, ReadEndsWhenTheIntervalPassesAfterAByte) {
     port.set_timeouts(read_timeouts(400ms, 0ms, 5000ms));
+    // Timed from before the bytes are sent: they come no sooner than their delay after it.
+    const auto start = Clock::now();
     send_later({1, 2, 3}, 0ms);
     send_later({4, 5}, 60ms);  // a gap far shorter than the interval: the read goes on
     Bytes got(60);
-    const auto start = Clock::now();
     ASSERT_EQ(port.read(got), 5u);
     const auto took = since(start);
     EXPECT_GE(took, 60ms + 400ms);
@@ -131,9 +132,9 @@ TEST_F(SerialPortTest, ReadEndsAtTheTotalWhileBytesKeepComing) {
 
 TEST_F(SerialPortTest, IntervalAloneWaitsForTheFirstByte) {
     port.set_timeouts(read_timeouts(50ms, 0ms, 0ms));  // no total: only bytes and the interval end it
+    const auto start = Clock::now();
     send_later({7}, 300ms);
     Bytes got(10);
-    const auto start = Clock::now();
     ASSERT_EQ(port.read(got), 1u);
     EXPECT_GE(since(start), 300ms);
     EXPECT_EQ(got[0], 7);
