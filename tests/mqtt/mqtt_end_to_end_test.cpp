@@ -323,8 +323,10 @@ TEST_F(MqttMonitor, APasswordFileLogsInAndThePasswordIsInNoEnvironment) {
         ::unsetenv("ZELK20_MQTT_PASSWORD");
         EXPECT_TRUE(wait_until([&] { return contains(monitor_err(), "MQTT: connected to"); }, 10000ms)) << monitor_err();
         EXPECT_FALSE(contains(file_text("/proc/" + std::to_string(run->pid()) + "/environ"), "right-one"));
+        // Frames first, so that the alarm comes on in the run (not standing at its start).
+        EXPECT_TRUE(wait_until([&] { return !file_text(temp.path() / "monitor" / "stdout").empty(); }, 10000ms));
         module->set_alarm(0x04);
-        EXPECT_TRUE(wait_until([&] { return contains(file_text(record), "ZELK20_EVENT="); }, 10000ms));
+        EXPECT_TRUE(wait_until([&] { return contains(file_text(record), "ZELK20_STATE=on"); }, 10000ms));
         module->set_alarm(0x00);
         run->signal(SIGINT);
         const ProgramRun ended = run->wait(30000ms);

@@ -100,10 +100,13 @@ public:
     // message sent before (an event, which is not retained) is lost to it.
     bool wait_subscribed(const MqttBroker& broker) const;
 
-    // Every message so far, in the order received (the probes left out).
+    // Every message so far, in the order received (the probes left out); a
+    // line mosquitto_sub is still writing waits for its end.
     std::vector<Message> messages() const {
+        std::string text = file_text(folder_ / "stdout");
+        text.erase(text.rfind('\n') + 1);
         std::vector<Message> all;
-        for (const std::string& line : lines_of(file_text(folder_ / "stdout"))) {
+        for (const std::string& line : lines_of(text)) {
             const std::size_t space = line.find(' ');
             if (space == std::string::npos || line.compare(0, space, probe_topic_) == 0) continue;
             all.push_back({line.substr(0, space), line.substr(space + 1)});
